@@ -37,14 +37,18 @@ void makeBigProject(const QString &path, int sites)
     db.open(path);
     Schema::createFreshTables(db);
     db.execute(QStringLiteral("BEGIN"));
-    const QString url = QStringLiteral("https://www.example-shop-%1.com/catalogue/search/results?department=all&sort=relevance"
-                                       "&view=grid&page=1&lang=en-GB&currency=GBP&q=[ZPQ-SEARCH-TERM]&session=")
+    const QString url
+        = QStringLiteral(
+              "https://www.example-shop-%1.com/catalogue/search/results?department=all&sort=relevance"
+              "&view=grid&page=1&lang=en-GB&currency=GBP&q=[ZPQ-SEARCH-TERM]&session=")
         + QString(240, QLatin1Char('s'));
     for (int i = 0; i < sites; ++i) {
-        db.execute(QStringLiteral("INSERT INTO sites (Category, site_name, site_url, site_post, is_post, login_site_url, "
-                                  "login_site_post, login_is_post) VALUES (1, ?1, ?2, ?3, 1, '', '', 0)"),
-                   {QStringLiteral("Site %1").arg(i), url.arg(i),
-                    QStringLiteral("query=[ZPQ-SEARCH-TERM]&type=all&submit=Search&token=%1").arg(i)});
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO sites (Category, site_name, site_url, site_post, is_post, login_site_url, "
+                "login_site_post, login_is_post) VALUES (1, ?1, ?2, ?3, 1, '', '', 0)"),
+            { QStringLiteral("Site %1").arg(i), url.arg(i),
+                QStringLiteral("query=[ZPQ-SEARCH-TERM]&type=all&submit=Search&token=%1").arg(i) });
     }
     db.execute(QStringLiteral("COMMIT"));
 }
@@ -54,7 +58,8 @@ void makeBigProject(const QString &path, int sites)
 int main(int argc, char **argv)
 {
     const double atMain = processAgeMs();
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir dir;
 
@@ -64,7 +69,8 @@ int main(int argc, char **argv)
         TfrmMain::Options options;
         options.programFolder = dir.filePath(QStringLiteral("startup")) + QLatin1Char('/');
         QDir().mkpath(options.programFolder);
-        TfrmMain window(prompter, [](const QUrl &) { return true; }, nullBrowsers(), options);
+        TfrmMain window(
+            prompter, [](const QUrl &) { return true; }, nullBrowsers(), options);
         window.show();
         window.FormActivate();
         const double ready = processAgeMs();

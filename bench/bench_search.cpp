@@ -73,7 +73,8 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 int main(int argc, char **argv)
 {
     prepareWebEngineForTests();
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 
@@ -85,28 +86,31 @@ int main(int argc, char **argv)
         if (!server->start())
             return 1;
         server->setHandler([](const HttpServer::Request &) {
-            return HttpServer::Response::html("<html><head><title>Results</title></head><body><h1>Results</h1>"
-                                              "<p>Some found items.</p></body></html>",
-                                              200);
+            return HttpServer::Response::html(
+                "<html><head><title>Results</title></head><body><h1>Results</h1>"
+                "<p>Some found items.</p></body></html>",
+                200);
         });
         servers.push_back(std::move(server));
     }
 
     QTemporaryDir dir;
     BrowserProfile profile(dir.filePath(QStringLiteral("profile")));
-    for (int n : {1, 10, 30}) {
+    for (int n : { 1, 10, 30 }) {
         QList<ProjectFixture::Site> sites;
         for (int i = 0; i < n; ++i)
-            sites.append({QStringLiteral("Site %1").arg(i, 2, 10, QLatin1Char('0')), 1,
-                          servers[i]->url(QStringLiteral("/s?q=[ZPQ-SEARCH-TERM]")).toString()});
-        const QString project = ProjectFixture::create(dir.filePath(QStringLiteral("p%1.tdl").arg(n)), {}, sites);
+            sites.append({ QStringLiteral("Site %1").arg(i, 2, 10, QLatin1Char('0')), 1,
+                servers[i]->url(QStringLiteral("/s?q=[ZPQ-SEARCH-TERM]")).toString() });
+        const QString project
+            = ProjectFixture::create(dir.filePath(QStringLiteral("p%1.tdl").arg(n)), {}, sites);
         SilentPrompter prompter;
         TfrmMain::Options options;
         options.programFolder = dir.filePath(QStringLiteral("prog%1").arg(n)) + QLatin1Char('/');
         QDir().mkpath(options.programFolder);
         options.startupProject = project;
         options.splashMilliseconds = 1;
-        TfrmMain window(prompter, [](const QUrl &) { return true; }, profile.factory(), options);
+        TfrmMain window(
+            prompter, [](const QUrl &) { return true; }, profile.factory(), options);
         window.resize(1400, 900);
         window.show();
         window.FormActivate();
@@ -135,7 +139,11 @@ int main(int argc, char **argv)
             const double all = t.nsecsElapsed() / 1e6;
             waitUntil([] { return false; }, 2000);
             const double after = programMemoryMb();
-            const QString tag = QStringLiteral("%1_sites%2").arg(n).arg(round == 1 ? QString() : round == 2 ? QStringLiteral("_second_search") : QStringLiteral("_third_search"));
+            const QString tag = QStringLiteral("%1_sites%2")
+                                    .arg(n)
+                                    .arg(round == 1      ? QString()
+                                            : round == 2 ? QStringLiteral("_second_search")
+                                                         : QStringLiteral("_third_search"));
             report(QStringLiteral("requests_handed_over_") + tag, handOver, "ms");
             report(QStringLiteral("first_page_shown_") + tag, first, "ms");
             report(QStringLiteral("all_pages_loaded_") + tag, all, "ms");

@@ -21,12 +21,16 @@ QString makeProject(const QString &path, int sites)
     db.execute(QStringLiteral("INSERT INTO categories (Category) VALUES ('Small')"));
     db.execute(QStringLiteral("BEGIN"));
     for (int i = 0; i < sites; ++i) {
-        db.execute(QStringLiteral("INSERT INTO sites (Category, site_name, site_url, site_post, is_post, login_site_url, "
-                                  "login_site_post, login_is_post) VALUES (1, ?1, ?2, '', 0, '', '', 0)"),
-                   {QStringLiteral("Site %1 of the catalogue").arg((i * 7919) % sites),
-                    QStringLiteral("https://shop%1.example.com/search?q=[ZPQ-SEARCH-TERM]&sort=relevance").arg(i)});
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO sites (Category, site_name, site_url, site_post, is_post, login_site_url, "
+                "login_site_post, login_is_post) VALUES (1, ?1, ?2, '', 0, '', '', 0)"),
+            { QStringLiteral("Site %1 of the catalogue").arg((i * 7919) % sites),
+                QStringLiteral("https://shop%1.example.com/search?q=[ZPQ-SEARCH-TERM]&sort=relevance")
+                    .arg(i) });
     }
-    db.execute(QStringLiteral("INSERT INTO sites (Category, site_name, site_url) VALUES (2, 'Only small', 'http://s/?q=[ZPQ-SEARCH-TERM]')"));
+    db.execute(QStringLiteral("INSERT INTO sites (Category, site_name, site_url) VALUES (2, 'Only small', "
+                              "'http://s/?q=[ZPQ-SEARCH-TERM]')"));
     db.execute(QStringLiteral("COMMIT"));
     return path;
 }
@@ -35,9 +39,10 @@ QString makeProject(const QString &path, int sites)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    for (int n : {1000, 10000, 100000}) {
+    for (int n : { 1000, 10000, 100000 }) {
         QTemporaryDir dir;
         const QString project = makeProject(dir.filePath(QStringLiteral("p.tdl")), n);
         SilentPrompter prompter;
@@ -45,7 +50,8 @@ int main(int argc, char **argv)
         options.programFolder = dir.path() + QLatin1Char('/');
         options.startupProject = project;
         options.splashMilliseconds = 1000 * 1000;
-        TfrmMain window(prompter, [](const QUrl &) { return true; }, nullBrowsers(), options);
+        TfrmMain window(
+            prompter, [](const QUrl &) { return true; }, nullBrowsers(), options);
         window.resize(1400, 900);
         window.show();
         window.FormActivate();
@@ -78,8 +84,8 @@ int main(int argc, char **argv)
         // One site tick change: only the ticks are looked at.
         bool siteTick = false;
         const double siteMs = bestOf(20, [&] {
-            view->model()->setData(view->model()->index(n / 2, 0), siteTick ? Qt::Checked : Qt::Unchecked,
-                                   Qt::CheckStateRole);
+            view->model()->setData(
+                view->model()->index(n / 2, 0), siteTick ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
             siteTick = !siteTick;
             view->viewport()->repaint();
         });

@@ -15,7 +15,11 @@ public:
     void warning(const QString &t) override { shown << t; }
     void error(const QString &t) override { shown << t; }
     void information(const QString &t) override { shown << t; }
-    bool question(const QString &t) override { shown << t; return false; }
+    bool question(const QString &t) override
+    {
+        shown << t;
+        return false;
+    }
     QString openFileName(const QString &, const QString &) override { return QString(); }
     QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
     bool getText(const QString &, const QString &, QString &) override { return false; }

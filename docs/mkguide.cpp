@@ -55,7 +55,8 @@ bool isFixedPitch(const QTextCharFormat &format)
 bool isCodeBlock(const QTextBlock &block)
 {
     const QTextBlockFormat format = block.blockFormat();
-    return format.hasProperty(QTextFormat::BlockCodeLanguage) || format.hasProperty(QTextFormat::BlockCodeFence);
+    return format.hasProperty(QTextFormat::BlockCodeLanguage)
+        || format.hasProperty(QTextFormat::BlockCodeFence);
 }
 
 void styleBlocks(QTextDocument &doc)
@@ -197,8 +198,8 @@ bool keepTogetherOnce(QTextDocument &doc, qreal bodyHeight, qreal lineHeight)
     return false;
 }
 
-void drawFooter(QPainter &painter, const QFont &base, qreal deviceDpi, qreal width, qreal bodyHeight, int page,
-                int pages)
+void drawFooter(
+    QPainter &painter, const QFont &base, qreal deviceDpi, qreal width, qreal bodyHeight, int page, int pages)
 {
     // The painter is scaled from layout pixels to the device: size the font to match.
     QFont font = base;
@@ -210,8 +211,8 @@ void drawFooter(QPainter &painter, const QFont &base, qreal deviceDpi, qreal wid
     painter.setPen(kMuted);
     const QRectF line(0, top + 4, width, kFooterHeight - 14);
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, kTitle);
-    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("Page %1 of %2").arg(page).arg(pages));
+    painter.drawText(
+        line, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page %1 of %2").arg(page).arg(pages));
 }
 
 } // namespace
@@ -229,7 +230,8 @@ int main(int argc, char **argv)
 
     QFile input(inputPath);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
-        return fail("cannot read", inputPath + QStringLiteral(" (") + input.errorString() + QStringLiteral(")"));
+        return fail(
+            "cannot read", inputPath + QStringLiteral(" (") + input.errorString() + QStringLiteral(")"));
     const QString markdown = QString::fromUtf8(input.readAll());
     if (markdown.trimmed().isEmpty())
         return fail("nothing to print in", inputPath);
@@ -239,7 +241,7 @@ int main(int argc, char **argv)
     writer.setCreator(QStringLiteral("Korvalt mkguide"));
     writer.setResolution(600);
     if (!writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                          QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter)))
+            QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter)))
         return fail("cannot set the page layout for", outputPath);
 
     // Lay the text out on a stand-in device of known resolution.
@@ -268,8 +270,7 @@ int main(int argc, char **argv)
     const qreal bodyHeight = height - kFooterHeight;
     doc.setPageSize(QSizeF(width, bodyHeight));
     const qreal lineHeight = QFontMetricsF(base, &layoutDevice).lineSpacing();
-    for (int pass = 0; pass < 50 && keepTogetherOnce(doc, bodyHeight, lineHeight); ++pass) {
-    }
+    for (int pass = 0; pass < 50 && keepTogetherOnce(doc, bodyHeight, lineHeight); ++pass) { }
     const int pages = doc.pageCount();
     const qreal scale = writer.resolution() / kLayoutDpi;
 

@@ -3,7 +3,10 @@
 #include <QMessageBox>
 #include <exception>
 
-KorvaltApplication::KorvaltApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+KorvaltApplication::KorvaltApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
 
 bool KorvaltApplication::notify(QObject *receiver, QEvent *event)
 {

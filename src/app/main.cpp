@@ -31,14 +31,15 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Keep the working copy, mru.txt and settings.txt in DIR."),
-                                     QStringLiteral("DIR"));
+        QStringLiteral("Keep the working copy, mru.txt and settings.txt in DIR."), QStringLiteral("DIR"));
     parser.addOption(dataDir);
-    parser.addPositionalArgument(QStringLiteral("PROJECT.tdl"), QStringLiteral("Project to open at start-up."));
+    parser.addPositionalArgument(
+        QStringLiteral("PROJECT.tdl"), QStringLiteral("Project to open at start-up."));
     parser.process(app);
 
     TfrmMain::Options options;
-    options.programFolder = resolveProgramFolder(parser.value(dataDir), QCoreApplication::applicationDirPath());
+    options.programFolder
+        = resolveProgramFolder(parser.value(dataDir), QCoreApplication::applicationDirPath());
     if (!parser.positionalArguments().isEmpty())
         options.startupProject = parser.positionalArguments().constFirst();
 

@@ -29,13 +29,13 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QScopeGuard>
 #include <QUrl>
 
 // The resources live in a static library: name them, or the linker may leave them out.
@@ -75,9 +75,12 @@ QIcon icon(const QString &name)
 } // namespace
 
 TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory browsers, const Options &options,
-                   QWidget *parent)
-    : QMainWindow(parent), m_prompter(prompter), m_shellOpen(std::move(shellOpen)), m_browsers(std::move(browsers)),
-      m_options(options)
+    QWidget *parent)
+    : QMainWindow(parent)
+    , m_prompter(prompter)
+    , m_shellOpen(std::move(shellOpen))
+    , m_browsers(std::move(browsers))
+    , m_options(options)
 {
     initResources();
     setObjectName(QStringLiteral("TfrmMain"));
@@ -103,7 +106,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     split->addWidget(buildLeftPane());
     split->addWidget(buildRightPane());
     split->setStretchFactor(1, 1);
-    split->setSizes({321, 1200});
+    split->setSizes({ 321, 1200 });
     centralLayout->addWidget(split, 1);
     setCentralWidget(central);
     buildStatusBar();
@@ -171,9 +174,9 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
         m_fileNamePanel->setToolTip(text);
     });
     connect(m_lifecycle, &ProjectLifecycle::recentListChanged, m_ribbon->applicationMenu(),
-            &ApplicationMenu::setRecentItems);
+        &ApplicationMenu::setRecentItems);
     connect(m_ribbon->applicationMenu(), &ApplicationMenu::recentItemClicked, m_lifecycle,
-            &ProjectLifecycle::dxBarApplicationMenu1ExtraPaneItemClick);
+        &ProjectLifecycle::dxBarApplicationMenu1ExtraPaneItemClick);
 
     connect(dxNewProject, &QAction::triggered, m_lifecycle, &ProjectLifecycle::dxNewProjectClick);
     connect(dxOpenProject, &QAction::triggered, m_lifecycle, &ProjectLifecycle::dxOpenProjectClick);
@@ -198,11 +201,13 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     const auto setDirty = [this] { SetDirty(); };
     m_categories = new TfrmCategories(m_db, m_prompter, setDirty, this);
     m_splash = new TfrmSplash(this, m_options.splashMilliseconds);
-    m_addWebsite = new TfrmAddWebsite(m_db, m_prompter, m_browsers, m_lifecycle->workingCopyPath(), *this, this);
+    m_addWebsite
+        = new TfrmAddWebsite(m_db, m_prompter, m_browsers, m_lifecycle->workingCopyPath(), *this, this);
     m_editSite = new TfrmEditSite(m_db, m_prompter, this);
     m_editing = new SiteEditing(m_db, m_prompter, *m_selection, *m_editSite, *m_categories, setDirty, this);
     connect(dxImportBacklinks, &QAction::triggered, this, &TfrmMain::dxImportBacklinksClick);
-    connect(dxSiteCategoryManagement, &QAction::triggered, m_editing, &SiteEditing::dxSiteCategoryManagementClick);
+    connect(dxSiteCategoryManagement, &QAction::triggered, m_editing,
+        &SiteEditing::dxSiteCategoryManagementClick);
     connect(cxEditSite, &QPushButton::clicked, m_editing, &SiteEditing::cxEditSiteClick);
     connect(cxDeleteSite, &QPushButton::clicked, m_editing, &SiteEditing::cxDeleteSiteClick);
     // A double click on a site edits it, as the Edit Site button does.
@@ -228,50 +233,56 @@ void TfrmMain::buildRibbon()
 {
     dxNewProject = makeAction("dxNewProject", QStringLiteral("&New Project"), QStringLiteral("new-project"));
     dxNewProject->setShortcut(QKeySequence::New);
-    dxOpenProject = makeAction("dxOpenProject", QStringLiteral("&Open Project"), QStringLiteral("open-project"));
+    dxOpenProject
+        = makeAction("dxOpenProject", QStringLiteral("&Open Project"), QStringLiteral("open-project"));
     dxOpenProject->setShortcut(QKeySequence::Open);
-    dxSaveProject = makeAction("dxSaveProject", QStringLiteral("Save Project"), QStringLiteral("save-project"));
+    dxSaveProject
+        = makeAction("dxSaveProject", QStringLiteral("Save Project"), QStringLiteral("save-project"));
     dxSaveProject->setShortcut(QKeySequence::Save);
     dxSaveProject->setEnabled(false);
-    dxSaveProjectAs = makeAction("dxSaveProjectAs", QStringLiteral("Save Project &As..."), QStringLiteral("save-project-as"));
+    dxSaveProjectAs = makeAction(
+        "dxSaveProjectAs", QStringLiteral("Save Project &As..."), QStringLiteral("save-project-as"));
     dxSaveProjectAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     dxFirst = makeAction("dxFirst", QStringLiteral("First Site"), QStringLiteral("first-site"));
     dxPrev = makeAction("dxPrev", QStringLiteral("Previous Site"), QStringLiteral("previous-site"));
     dxNext = makeAction("dxNext", QStringLiteral("Next Site"), QStringLiteral("next-site"));
     dxLast = makeAction("dxLast", QStringLiteral("Last Site"), QStringLiteral("last-site"));
-    for (QAction *a : {dxFirst, dxPrev, dxNext, dxLast})
+    for (QAction *a : { dxFirst, dxPrev, dxNext, dxLast })
         a->setEnabled(false);
-    dxSiteCategoryManagement = makeAction("dxSiteCategoryManagement", QStringLiteral("Site Category Management"),
-                                          QStringLiteral("category-management"));
-    dxImportBacklinks = makeAction("dxImportBacklinks", QStringLiteral("Add Website"), QStringLiteral("add-website"));
+    dxSiteCategoryManagement = makeAction("dxSiteCategoryManagement",
+        QStringLiteral("Site Category Management"), QStringLiteral("category-management"));
+    dxImportBacklinks
+        = makeAction("dxImportBacklinks", QStringLiteral("Add Website"), QStringLiteral("add-website"));
     dxImportBacklinks->setEnabled(false);
-    dxBarLargeButton1 = makeAction("dxBarLargeButton1", QStringLiteral("User Guide"), QStringLiteral("user-guide"));
+    dxBarLargeButton1
+        = makeAction("dxBarLargeButton1", QStringLiteral("User Guide"), QStringLiteral("user-guide"));
     dxBarLargeButton1->setShortcut(QKeySequence::HelpContents);
-    dxBarLargeButton5 = makeAction("dxBarLargeButton5", QStringLiteral("Technical Support"),
-                                   QStringLiteral("technical-support"));
-    dxBarLargeButton2 = makeAction("dxBarLargeButton2", QStringLiteral("About Application"), QStringLiteral("about"));
+    dxBarLargeButton5 = makeAction(
+        "dxBarLargeButton5", QStringLiteral("Technical Support"), QStringLiteral("technical-support"));
+    dxBarLargeButton2
+        = makeAction("dxBarLargeButton2", QStringLiteral("About Application"), QStringLiteral("about"));
     dxExit = makeAction("dxExit", QStringLiteral("E&xit"), QStringLiteral("exit"));
 
-    for (QAction *a : {dxNewProject, dxOpenProject, dxSaveProject, dxSaveProjectAs}) {
+    for (QAction *a : { dxNewProject, dxOpenProject, dxSaveProject, dxSaveProjectAs }) {
         if (!a->shortcut().isEmpty())
             a->setToolTip(a->text().remove(QLatin1Char('&')) + QStringLiteral(" (")
-                          + a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+                + a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
     }
 
     m_ribbon = new Ribbon(this);
     m_ribbon->setDocumentName(QStringLiteral("Untitled Project"));
     m_ribbon->addTab(QStringLiteral("Search Multiple Website at Once!"));
     m_ribbon->addGroup(QStringLiteral("Project Management"));
-    for (QAction *a : {dxNewProject, dxOpenProject, dxSaveProject, dxSaveProjectAs})
+    for (QAction *a : { dxNewProject, dxOpenProject, dxSaveProject, dxSaveProjectAs })
         m_ribbon->addLargeButton(a);
     m_ribbon->addGroup(QStringLiteral("Browse"));
-    for (QAction *a : {dxFirst, dxPrev, dxNext, dxLast})
+    for (QAction *a : { dxFirst, dxPrev, dxNext, dxLast })
         m_ribbon->addLargeButton(a);
     m_ribbon->addGroup(QStringLiteral("Configuration"));
-    for (QAction *a : {dxSiteCategoryManagement, dxImportBacklinks, dxBarLargeButton1, dxBarLargeButton5,
-                       dxBarLargeButton2})
+    for (QAction *a : { dxSiteCategoryManagement, dxImportBacklinks, dxBarLargeButton1, dxBarLargeButton5,
+             dxBarLargeButton2 })
         m_ribbon->addLargeButton(a);
-    for (QAction *a : {dxNewProject, dxOpenProject, dxSaveProject})
+    for (QAction *a : { dxNewProject, dxOpenProject, dxSaveProject })
         m_ribbon->addQuickAccess(a);
 
     ApplicationMenu *menu = m_ribbon->applicationMenu();
@@ -345,7 +356,7 @@ QWidget *TfrmMain::buildLeftPane()
 
     panLeft->addWidget(top);
     panLeft->addWidget(bottom);
-    panLeft->setSizes({265, 400});
+    panLeft->setSizes({ 265, 400 });
     return panLeft;
 }
 
@@ -371,7 +382,8 @@ QWidget *TfrmMain::buildRightPane()
     titleLayout->addWidget(titleLabel);
     title->setGeometry(0, 0, 2000, 24);
 
-    cxSearchAgain = new QPushButton(icon(QStringLiteral("new-search")), QStringLiteral("New Search"), panTopSearch);
+    cxSearchAgain
+        = new QPushButton(icon(QStringLiteral("new-search")), QStringLiteral("New Search"), panTopSearch);
     cxSearchAgain->setObjectName(QStringLiteral("cxSearchAgain"));
     cxSearchAgain->setGeometry(0, 26, 105, 67);
     cxSearchAgain->setIconSize(QSize(24, 24));
@@ -432,7 +444,8 @@ QWidget *TfrmMain::buildRightPane()
     bNext1 = imageButton("bNext1", QStringLiteral("Forward"), QStringLiteral("forward"), 42);
     bStop1 = imageButton("bStop1", QStringLiteral("Stop"), QStringLiteral("stop"), 80);
     bRefresh1 = imageButton("bRefresh1", QStringLiteral("Refresh"), QStringLiteral("refresh"), 120);
-    bCopy = new QPushButton(icon(QStringLiteral("copy-url")), QStringLiteral("Copy URL to Clipboard"), panURL);
+    bCopy
+        = new QPushButton(icon(QStringLiteral("copy-url")), QStringLiteral("Copy URL to Clipboard"), panURL);
     bCopy->setObjectName(QStringLiteral("bCopy"));
     bCopy->setGeometry(160, 2, 145, 36);
     panDisplayURL = new QFrame(panURL);
@@ -443,11 +456,11 @@ QWidget *TfrmMain::buildRightPane()
     edLink2->setReadOnly(true);
     edLink2->setFrame(false);
     edLink2->setGeometry(8, 5, 665, 23);
-    bLaunch = new QPushButton(icon(QStringLiteral("launch-browser")), QStringLiteral("Launch in Default Web Browser"),
-                              panURL);
+    bLaunch = new QPushButton(
+        icon(QStringLiteral("launch-browser")), QStringLiteral("Launch in Default Web Browser"), panURL);
     bLaunch->setObjectName(QStringLiteral("bLaunch"));
     bLaunch->setGeometry(990, 2, 193, 36);
-    for (QPushButton *b : {bCopy, bLaunch})
+    for (QPushButton *b : { bCopy, bLaunch })
         b->resize(qMax(b->width(), b->sizeHint().width()), 36);
     pnlLayout->addWidget(panURL);
     pcBrowsers = new QStackedWidget(PnlBrowsers);
@@ -463,9 +476,10 @@ QWidget *TfrmMain::buildRightPane()
     panBrowsers->hide();
     layout->addWidget(panBrowsers, 1);
     // Fills the space of the result area while no result page is on show.
-    auto *hint = new QLabel(QStringLiteral("Tick the categories and sites to search on the left, type your terms "
-                                           "above and press Enter.\nEach site's result page opens here."),
-                            right);
+    auto *hint
+        = new QLabel(QStringLiteral("Tick the categories and sites to search on the left, type your terms "
+                                    "above and press Enter.\nEach site's result page opens here."),
+            right);
     hint->setObjectName(QStringLiteral("labResultHint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setStyleSheet(QStringLiteral("color: #8a90a0;"));
@@ -597,8 +611,8 @@ void TfrmMain::panURLResize()
     const int w = panURL->width();
     const int frameLeft = qMax(306, bCopy->geometry().right() + 2);
     const int launchLeft = qMin(w - 195, w - bLaunch->width() - 2);
-    panDisplayURL->setGeometry(frameLeft, panDisplayURL->y(), qMax(60, launchLeft - 1 - frameLeft),
-                               panDisplayURL->height());
+    panDisplayURL->setGeometry(
+        frameLeft, panDisplayURL->y(), qMax(60, launchLeft - 1 - frameLeft), panDisplayURL->height());
     edLink2->resize(qMax(40, panDisplayURL->width() - 18), edLink2->height());
     bLaunch->move(qMax(panDisplayURL->geometry().right() + 1, launchLeft), bLaunch->y());
 }
@@ -656,13 +670,15 @@ void TfrmMain::dxBarLargeButton1Click()
     if (!QFileInfo::exists(path) && QFileInfo::exists(shipped))
         path = shipped;
     if (!QFileInfo::exists(path)) {
-        m_prompter.warning(QStringLiteral("Cannot find ") + path + QStringLiteral("\r\n\r\nPlease re-install."));
+        m_prompter.warning(
+            QStringLiteral("Cannot find ") + path + QStringLiteral("\r\n\r\nPlease re-install."));
         return;
     }
     if (!m_shellOpen(QUrl::fromLocalFile(path)))
-        m_prompter.warning(QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
-                                          "installed, and manually open ")
-                           + path);
+        m_prompter.warning(
+            QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
+                           "installed, and manually open ")
+            + path);
 }
 
 void TfrmMain::dxBarLargeButton5Click()
@@ -738,6 +754,3 @@ void TfrmMain::checkIfOneOrMoreSitesSelected()
 {
     m_selection->CheckIfOneOrMoreSitesSelected();
 }
-
-
-

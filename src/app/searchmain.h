@@ -43,14 +43,14 @@ class TfrmMain final : public QMainWindow, public ProjectHooks, public AddWebsit
 public:
     struct Options
     {
-        QString programFolder;      // with a trailing separator
-        QString startupProject;     // opened at start-up in place of the first recent project
+        QString programFolder; // with a trailing separator
+        QString startupProject; // opened at start-up in place of the first recent project
         int splashMilliseconds = 5000;
     };
 
     // browsers makes every embedded browser (result pages, the add-website dialog).
     TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory browsers, const Options &options,
-             QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     // Runs the start-up sequence the first time; later activations change nothing.

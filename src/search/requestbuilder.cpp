@@ -12,7 +12,7 @@ bool isAsciiAlnum(char c)
 QString percent(unsigned char byte)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const char text[] = {'%', hex[byte >> 4], hex[byte & 0xF]};
+    const char text[] = { '%', hex[byte >> 4], hex[byte & 0xF] };
     return QString::fromLatin1(text, 3);
 }
 
@@ -23,7 +23,11 @@ bool keptInPath(char c)
     return isAsciiAlnum(c) || QByteArrayView("-._~!$&'()*+,;=:@").contains(c);
 }
 
-enum class Encoding { Path, Form };
+enum class Encoding
+{
+    Path,
+    Form
+};
 
 QString encode(const QString &value, Encoding encoding)
 {
@@ -97,10 +101,10 @@ QString pathEncode(const QString &value)
     return out;
 }
 
-FilledRequest FillPlaceholders(const QString &addressTemplate, const QString &bodyTemplate,
-                               const QVector<FieldValue> &fields)
+FilledRequest FillPlaceholders(
+    const QString &addressTemplate, const QString &bodyTemplate, const QVector<FieldValue> &fields)
 {
-    FilledRequest request{addressTemplate, bodyTemplate};
+    FilledRequest request { addressTemplate, bodyTemplate };
     for (const FieldValue &field : fields) {
         const QString token = QLatin1Char('[') + field.placeholder + QLatin1Char(']');
         request.address = replaceToken(request.address, token, field.value, true);

@@ -8,7 +8,7 @@
 struct FieldValue
 {
     QString placeholder; // Search_Text, as stored
-    QString value;       // the input box's text, as typed (empty when the box is missing)
+    QString value; // the input box's text, as typed (empty when the box is missing)
 };
 
 struct FilledRequest
@@ -28,8 +28,8 @@ QString pathEncode(const QString &value);
 // Replaces every token "[" + placeholder + "]" (letter case ignored, left to right, not
 // overlapping) by the encoded value, one field after the other in the order given. A token in the
 // address before its first "?" gets the path encoding, every other one the form encoding.
-FilledRequest FillPlaceholders(const QString &addressTemplate, const QString &bodyTemplate,
-                               const QVector<FieldValue> &fields);
+FilledRequest FillPlaceholders(
+    const QString &addressTemplate, const QString &bodyTemplate, const QVector<FieldValue> &fields);
 
 // A stored post flag: true exactly for the integer 1. ok is false when the text is no integer.
 bool isPostFlag(const QString &isPost, bool *ok = nullptr);

@@ -46,10 +46,11 @@ QWidget *notSentPage(const QString &address, QWidget *parent)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setText(QObject::tr("This site's request was not sent.\n\nIts address does not start with http:// or "
-                               "https://, and Korvalt only sends web addresses:\n\n%1\n\nCorrect the address with "
-                               "\"Edit Site\", or learn the site again with \"Add Website\".")
-                       .arg(address.left(2000)));
+    label->setText(
+        QObject::tr("This site's request was not sent.\n\nIts address does not start with http:// or "
+                    "https://, and Korvalt only sends web addresses:\n\n%1\n\nCorrect the address with "
+                    "\"Edit Site\", or learn the site again with \"Add Website\".")
+            .arg(address.left(2000)));
     layout->addWidget(label);
     return page;
 }
@@ -57,9 +58,14 @@ QWidget *notSentPage(const QString &address, QWidget *parent)
 } // namespace
 
 SearchRun::SearchRun(Database &db, Prompter &prompter, SiteSelection &selection, SearchFieldsPanel &fields,
-                     const SearchWidgets &widgets, BrowserFactory browsers, QObject *parent)
-    : QObject(parent), m_db(db), m_prompter(prompter), m_selection(selection), m_fields(fields), m_w(widgets),
-      m_browsers(std::move(browsers))
+    const SearchWidgets &widgets, BrowserFactory browsers, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_prompter(prompter)
+    , m_selection(selection)
+    , m_fields(fields)
+    , m_w(widgets)
+    , m_browsers(std::move(browsers))
 {
     m_blank = new QWidget(m_w.pcBrowsers);
     m_blank->setObjectName(QStringLiteral("pcBrowsersBlank"));
@@ -84,7 +90,7 @@ QVector<QPair<QString, QString>> SearchRun::searchFields()
     QVector<QPair<QString, QString>> fields;
     ResultTable rows = m_db.query(QStringLiteral("SELECT * FROM keywords"));
     for (; !rows.eof(); rows.next())
-        fields.append({rows.text(QStringLiteral("ID")), rows.text(QStringLiteral("Search_Text"))});
+        fields.append({ rows.text(QStringLiteral("ID")), rows.text(QStringLiteral("Search_Text")) });
     return fields;
 }
 
@@ -189,7 +195,7 @@ void SearchRun::SearchSite(int siteIndex)
         QVector<FieldValue> values;
         try {
             for (const auto &field : searchFields())
-                values.append({field.second, m_fields.text(field.first)});
+                values.append({ field.second, m_fields.text(field.first) });
         } catch (const DatabaseError &e) {
             m_prompter.error(e.message());
             return;
@@ -228,11 +234,12 @@ void SearchRun::SearchSite(int siteIndex)
         m_currentBrowser = browser;
 
         connect(browser, &Browser::progressChange, this,
-                [this, browser](int progress, int maximum) { wbProgressChange(browser, progress, maximum); });
+            [this, browser](int progress, int maximum) { wbProgressChange(browser, progress, maximum); });
         connect(browser, &Browser::navigateComplete, this, [this, browser] { wbNavigateComplete2(browser); });
         connect(browser, &Browser::commandStateChange, this,
-                [this, browser](int command, bool enabled) { wbCommandStateChange(browser, command, enabled); });
-        connect(browser, &Browser::loadFinished, this, [this, browser](bool ok) { wbLoadFinished(browser, ok); });
+            [this, browser](int command, bool enabled) { wbCommandStateChange(browser, command, enabled); });
+        connect(
+            browser, &Browser::loadFinished, this, [this, browser](bool ok) { wbLoadFinished(browser, ok); });
 
         if (!body.isEmpty())
             browser->navigate(address, body.toUtf8(), kContentType);
@@ -256,7 +263,8 @@ SearchRun::ResultPage *SearchRun::pageOf(const Browser *browser)
 bool SearchRun::servesCurrentSite(const ResultPage &page) const
 {
     const SiteListModel &sites = m_selection.sites();
-    return page.siteIndex >= 0 && page.siteIndex < sites.count() && sites.entry(page.siteIndex).id == page.siteId;
+    return page.siteIndex >= 0 && page.siteIndex < sites.count()
+        && sites.entry(page.siteIndex).id == page.siteId;
 }
 
 void SearchRun::setPageState(int siteIndex, PageState state)
@@ -364,7 +372,7 @@ void SearchRun::lstSelectSiteClick()
 
 void SearchRun::SetBrowserVisible(int siteIndex, bool show)
 {
-    for (QToolButton *b : {m_w.bBack1, m_w.bNext1, m_w.bStop1, m_w.bRefresh1})
+    for (QToolButton *b : { m_w.bBack1, m_w.bNext1, m_w.bStop1, m_w.bRefresh1 })
         b->setEnabled(false);
     m_w.edLink2->clear();
     m_w.pcBrowsers->setCurrentWidget(m_blank);
@@ -446,7 +454,7 @@ void SearchRun::ClearSearchMode()
     m_w.sbSearchFields->show();
     m_w.dxSiteCategoryManagement->setEnabled(true);
     m_w.dxImportBacklinks->setEnabled(true);
-    for (QAction *a : {m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast})
+    for (QAction *a : { m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast })
         a->setEnabled(false);
     m_w.chkDisablePopups->setEnabled(true);
     m_w.chkSiteCategories->show();

@@ -64,10 +64,15 @@ class SearchRun final : public QObject, public SearchModeHooks
 
 public:
     // The state of a searched site's page, shown as the icon of its entry.
-    enum class PageState { Loading, Loaded, Failed };
+    enum class PageState
+    {
+        Loading,
+        Loaded,
+        Failed
+    };
 
     SearchRun(Database &db, Prompter &prompter, SiteSelection &selection, SearchFieldsPanel &fields,
-              const SearchWidgets &widgets, BrowserFactory browsers, QObject *parent = nullptr);
+        const SearchWidgets &widgets, BrowserFactory browsers, QObject *parent = nullptr);
     ~SearchRun() override;
 
     void bGoClick();

@@ -17,7 +17,9 @@ const int kRightColumn = 360;
 } // namespace
 
 SearchFieldsPanel::SearchFieldsPanel(QScrollArea *area, QObject *parent)
-    : QObject(parent), m_area(area), m_container(new QWidget)
+    : QObject(parent)
+    , m_area(area)
+    , m_container(new QWidget)
 {
     m_container->setObjectName(QStringLiteral("sbSearchFieldsContents"));
     m_area->setWidget(m_container);

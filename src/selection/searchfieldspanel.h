@@ -26,7 +26,7 @@ public:
 
     int controlCount() const;
     QLineEdit *box(const QString &fieldId) const; // nullptr when missing
-    QString text(const QString &fieldId) const;   // empty when missing
+    QString text(const QString &fieldId) const; // empty when missing
     QWidget *container() const { return m_container; }
 
 signals:

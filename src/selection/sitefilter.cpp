@@ -19,7 +19,8 @@ QString generateFilterSQL(const QVector<CategoryTick> &categories)
     if (ids.isEmpty())
         sql += QStringLiteral(" WHERE sites.Category IN (-1) ");
     else
-        sql += QStringLiteral(" WHERE sites.Category IN (") + ids.join(QLatin1Char(',')) + QStringLiteral(") ");
+        sql += QStringLiteral(" WHERE sites.Category IN (") + ids.join(QLatin1Char(','))
+            + QStringLiteral(") ");
     sql += QStringLiteral(" AND sites.Category = categories.ID ");
     return sql;
 }

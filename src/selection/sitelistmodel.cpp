@@ -2,7 +2,10 @@
 
 #include "store/resulttable.h"
 
-SiteListModel::SiteListModel(QObject *parent) : QAbstractListModel(parent) {}
+SiteListModel::SiteListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
 
 int SiteListModel::rowCount(const QModelIndex &parent) const
 {
@@ -35,7 +38,7 @@ bool SiteListModel::setData(const QModelIndex &index, const QVariant &value, int
     if (e.ticked == ticked)
         return true;
     e.ticked = ticked;
-    emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit dataChanged(index, index, { Qt::CheckStateRole });
     emit siteTickChanged(index.row());
     return true;
 }
@@ -93,7 +96,7 @@ void SiteListModel::setAllTicked(bool ticked)
     for (SiteEntry &e : m_entries)
         e.ticked = ticked;
     if (!m_entries.isEmpty())
-        emit dataChanged(index(0), index(m_entries.size() - 1), {Qt::CheckStateRole});
+        emit dataChanged(index(0), index(m_entries.size() - 1), { Qt::CheckStateRole });
 }
 
 bool SiteListModel::anyTicked() const

@@ -20,13 +20,17 @@ const int kIdRole = Qt::UserRole;
 } // namespace
 
 SiteSelection::SiteSelection(Database &db, Prompter &prompter, const SelectionWidgets &widgets,
-                             SearchFieldsPanel &fields, QObject *parent)
-    : QObject(parent), m_db(db), m_prompter(prompter), m_w(widgets), m_fields(fields)
+    SearchFieldsPanel &fields, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_prompter(prompter)
+    , m_w(widgets)
+    , m_fields(fields)
 {
     m_w.lstSites->setModel(&m_sites);
     connect(&m_sites, &SiteListModel::siteTickChanged, this, [this] { lstSitesClickCheck(); });
     connect(m_w.lstSites->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { lstSitesClick(); });
+        [this] { lstSitesClick(); });
     connect(&m_sites, &QAbstractItemModel::modelReset, this, [this] { lstSitesClick(); });
     connect(m_w.chkCategories, &QListWidget::itemChanged, this, &SiteSelection::categoryItemChanged);
     connect(m_w.chkSiteCategories, &QCheckBox::clicked, this, [this] { chkSiteCategoriesClick(); });
@@ -54,7 +58,7 @@ QString SiteSelection::generateFilterSQL() const
     ticks.reserve(m_w.chkCategories->count());
     for (int i = 0; i < m_w.chkCategories->count(); ++i) {
         const QListWidgetItem *item = m_w.chkCategories->item(i);
-        ticks.append({item->data(kIdRole).toString(), item->checkState() == Qt::Checked});
+        ticks.append({ item->data(kIdRole).toString(), item->checkState() == Qt::Checked });
     }
     return ::generateFilterSQL(ticks);
 }
@@ -97,7 +101,7 @@ void SiteSelection::emptyLists()
     emptySiteList();
     m_w.panBrowsers->hide();
     m_siteTotal = 0;
-    for (QAction *a : {m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast})
+    for (QAction *a : { m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast })
         a->setEnabled(false);
 }
 
@@ -109,7 +113,7 @@ void SiteSelection::showFilteredRecords()
         else
             m_unticked.insert(e.id);
     }
-    for (QAction *a : {m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast})
+    for (QAction *a : { m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast })
         a->setEnabled(false);
     emptySiteList();
     m_w.panBrowsers->hide();

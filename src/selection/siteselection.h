@@ -54,8 +54,8 @@ class SiteSelection final : public QObject
     Q_DISABLE_COPY_MOVE(SiteSelection)
 
 public:
-    SiteSelection(Database &db, Prompter &prompter, const SelectionWidgets &widgets, SearchFieldsPanel &fields,
-                  QObject *parent = nullptr);
+    SiteSelection(Database &db, Prompter &prompter, const SelectionWidgets &widgets,
+        SearchFieldsPanel &fields, QObject *parent = nullptr);
 
     void setSearchModeHooks(SearchModeHooks *hooks) { m_searchHooks = hooks; }
     void setInitialised(bool initialised) { m_initialised = initialised; }

@@ -15,7 +15,8 @@ QString lastError(sqlite3 *db)
 class Statement final
 {
 public:
-    Statement(sqlite3 *db, const QString &sql) : m_db(db)
+    Statement(sqlite3 *db, const QString &sql)
+        : m_db(db)
     {
         const QByteArray text = sql.toUtf8();
         const char *tail = nullptr;
@@ -36,7 +37,7 @@ public:
             if (value.isNull()) {
                 rc = sqlite3_bind_null(m_stmt, i + 1);
             } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
-                       || value.typeId() == QMetaType::Bool) {
+                || value.typeId() == QMetaType::Bool) {
                 rc = sqlite3_bind_int64(m_stmt, i + 1, value.toLongLong());
             } else {
                 const QByteArray bytes = value.toString().toUtf8();
@@ -65,8 +66,8 @@ void Database::open(const QString &path)
 {
     close();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(
+        path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? lastError(db) : QStringLiteral("Out of memory");
         sqlite3_close(db);
@@ -151,7 +152,7 @@ bool Database::tableExists(const QString &name)
 {
     const ResultTable result = query(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?1)"),
-        {name});
+        { name });
     return result.rowCount() > 0;
 }
 

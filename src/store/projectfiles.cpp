@@ -40,7 +40,8 @@ void saveCopy(Database &live, const QString &target)
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
     if (!QFileInfo(folder).isDir())
-        throw DatabaseError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+        throw DatabaseError(
+            QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
     if (targetInfo.isDir())
         throw DatabaseError(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(target)));
 
@@ -65,7 +66,8 @@ void saveCopy(Database &live, const QString &target)
 void openInto(Database &live, const QString &workingCopy, const QString &source, const QString &stagingPath)
 {
     if (QFileInfo(source).isDir())
-        throw DatabaseError(QStringLiteral("%1 is a folder, not a project file.").arg(QDir::toNativeSeparators(source)));
+        throw DatabaseError(
+            QStringLiteral("%1 is a folder, not a project file.").arg(QDir::toNativeSeparators(source)));
     QFile::remove(stagingPath);
     QFile in(source);
     if (!in.copy(stagingPath)) {
@@ -73,14 +75,16 @@ void openInto(Database &live, const QString &workingCopy, const QString &source,
         QFile::remove(stagingPath);
         throw DatabaseError(reason);
     }
-    QFile::setPermissions(stagingPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(
+        stagingPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 
     try {
         Database staged;
         staged.open(stagingPath);
         const ResultTable check = staged.query(QStringLiteral("PRAGMA quick_check"));
         if (check.rowCount() == 0 || check.text(0, 0) != QLatin1String("ok"))
-            throw DatabaseError(QStringLiteral("The file is damaged: %1").arg(check.rowCount() ? check.text(0, 0) : QString()));
+            throw DatabaseError(QStringLiteral("The file is damaged: %1")
+                                    .arg(check.rowCount() ? check.text(0, 0) : QString()));
         if (!staged.tableExists(QStringLiteral("sites")))
             throw DatabaseError(QStringLiteral("The file is not a project: it has no table of sites."));
         Schema::upgradeProject(staged);
@@ -89,7 +93,9 @@ void openInto(Database &live, const QString &workingCopy, const QString &source,
         // No connection may hold the working copy while it is replaced: close, rename, reopen.
         // The rename is atomic, so the working copy is always either the old or the new file.
         live.close();
-        if (std::rename(QFile::encodeName(stagingPath).constData(), QFile::encodeName(workingCopy).constData()) != 0) {
+        if (std::rename(
+                QFile::encodeName(stagingPath).constData(), QFile::encodeName(workingCopy).constData())
+            != 0) {
             const QString reason = systemError();
             live.open(workingCopy);
             throw DatabaseError(reason);

@@ -18,8 +18,12 @@ const QString kSuffix = QStringLiteral("tdl");
 
 } // namespace
 
-ProjectLifecycle::ProjectLifecycle(Database &db, Prompter &prompter, const QString &programFolder, QObject *parent)
-    : QObject(parent), m_db(db), m_prompter(prompter), m_programFolder(programFolder)
+ProjectLifecycle::ProjectLifecycle(
+    Database &db, Prompter &prompter, const QString &programFolder, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_prompter(prompter)
+    , m_programFolder(programFolder)
 {
 }
 
@@ -43,15 +47,15 @@ void ProjectLifecycle::dxNewProjectClick()
 
     if (QFileInfo::exists(workingCopyPath()) && m_db.isOpen()) {
         try {
-            for (const char *table : {"categories", "sites", "keywords"}) {
+            for (const char *table : { "categories", "sites", "keywords" }) {
                 const QString name = QString::fromLatin1(table);
                 if (m_db.tableExists(name))
                     m_db.execute(QStringLiteral("DROP TABLE ") + name);
             }
             m_db.close();
         } catch (const DatabaseError &e) {
-            m_prompter.warning(QStringLiteral("Error deleting temp Database - please contact tech support.") + kCrLf
-                               + e.message());
+            m_prompter.warning(QStringLiteral("Error deleting temp Database - please contact tech support.")
+                + kCrLf + e.message());
             ensureConnection();
             return;
         }
@@ -68,8 +72,8 @@ void ProjectLifecycle::dxNewProjectClick()
         if (m_hooks)
             m_hooks->populateFilterCategories();
     } catch (const DatabaseError &e) {
-        m_prompter.warning(QStringLiteral("Error Writing to Project Database - please contact tech support.") + kCrLf
-                           + e.message());
+        m_prompter.warning(QStringLiteral("Error Writing to Project Database - please contact tech support.")
+            + kCrLf + e.message());
         return;
     }
 
@@ -101,7 +105,8 @@ void ProjectLifecycle::OpenProjectFile(const QString &path)
     if (path.isEmpty())
         return;
     if (!QFileInfo::exists(path)) {
-        m_prompter.warning(QStringLiteral("Unable to open file ") + path + QStringLiteral(" - please check file permissions"));
+        m_prompter.warning(QStringLiteral("Unable to open file ") + path
+            + QStringLiteral(" - please check file permissions"));
         dropFromRecent(path);
         return;
     }
@@ -122,8 +127,8 @@ void ProjectLifecycle::OpenProjectFile(const QString &path)
         try {
             m_hooks->populateFilterCategories();
         } catch (const DatabaseError &e) {
-            m_prompter.warning(QStringLiteral("Error Reading from Database - please contact tech support.") + kCrLf
-                               + e.message());
+            m_prompter.warning(QStringLiteral("Error Reading from Database - please contact tech support.")
+                + kCrLf + e.message());
         }
         m_hooks->refreshSites();
         m_hooks->searchFieldsReplaced();
@@ -137,8 +142,8 @@ bool ProjectLifecycle::OpenProject(const QString &path)
         m_db.open(path);
         return true;
     } catch (const DatabaseError &e) {
-        m_prompter.warning(QStringLiteral("Error Opening Project Database - please contact tech support.") + kCrLf
-                           + e.message());
+        m_prompter.warning(QStringLiteral("Error Opening Project Database - please contact tech support.")
+            + kCrLf + e.message());
         return false;
     }
 }
@@ -157,7 +162,8 @@ void ProjectLifecycle::dxSaveProjectAsClick()
     if (chosen.isEmpty())
         return;
     const QString path = QFileInfo(chosen).absoluteFilePath();
-    if (QFileInfo::exists(path) && !m_prompter.question(QStringLiteral("Do you want to overwrite ") + path + QStringLiteral("?")))
+    if (QFileInfo::exists(path)
+        && !m_prompter.question(QStringLiteral("Do you want to overwrite ") + path + QStringLiteral("?")))
         return;
     SaveProjectFile(path);
 }

@@ -16,7 +16,8 @@ class ProjectLifecycle final : public QObject
 
 public:
     // programFolder ends with a separator. db is the shared connection to the working copy.
-    ProjectLifecycle(Database &db, Prompter &prompter, const QString &programFolder, QObject *parent = nullptr);
+    ProjectLifecycle(
+        Database &db, Prompter &prompter, const QString &programFolder, QObject *parent = nullptr);
 
     void setHooks(ProjectHooks *hooks) { m_hooks = hooks; }
 

@@ -3,7 +3,8 @@
 #include "databaseerror.h"
 
 ResultTable::ResultTable(QStringList columns, QVector<QVector<QVariant>> rows)
-    : m_columns(std::move(columns)), m_rows(std::move(rows))
+    : m_columns(std::move(columns))
+    , m_rows(std::move(rows))
 {
 }
 

@@ -6,7 +6,8 @@ namespace Schema {
 
 const char *const kCreateAdmin = "CREATE TABLE admin ([ID] INTEGER PRIMARY KEY,[version] INTEGER)";
 const char *const kSeedAdmin = "INSERT INTO admin(version) VALUES (\"1\");";
-const char *const kCreateCategories = "CREATE TABLE categories ([ID] INTEGER PRIMARY KEY,[Category] VARCHAR (255))";
+const char *const kCreateCategories
+    = "CREATE TABLE categories ([ID] INTEGER PRIMARY KEY,[Category] VARCHAR (255))";
 const char *const kIndexCategories = "CREATE INDEX categoriesCategory ON [categories]([Category]);";
 const char *const kSeedCategories = "INSERT INTO categories(Category) VALUES (\"General\");";
 const char *const kCreateSites
@@ -27,8 +28,8 @@ namespace {
 
 QStringList keywordStatements()
 {
-    return {QString::fromLatin1(kCreateKeywords), QString::fromLatin1(kIndexKeywordsKeyword),
-            QString::fromLatin1(kIndexKeywordsFormOrder), QString::fromLatin1(kSeedKeywords)};
+    return { QString::fromLatin1(kCreateKeywords), QString::fromLatin1(kIndexKeywordsKeyword),
+        QString::fromLatin1(kIndexKeywordsFormOrder), QString::fromLatin1(kSeedKeywords) };
 }
 
 void runAll(Database &db, const QStringList &statements)
@@ -42,30 +43,32 @@ void runAll(Database &db, const QStringList &statements)
 void createFreshTables(Database &db)
 {
     if (!db.tableExists(QStringLiteral("admin")))
-        runAll(db, {QString::fromLatin1(kCreateAdmin), QString::fromLatin1(kSeedAdmin)});
+        runAll(db, { QString::fromLatin1(kCreateAdmin), QString::fromLatin1(kSeedAdmin) });
     if (!db.tableExists(QStringLiteral("categories")))
-        runAll(db, {QString::fromLatin1(kCreateCategories), QString::fromLatin1(kIndexCategories),
-                    QString::fromLatin1(kSeedCategories)});
+        runAll(db,
+            { QString::fromLatin1(kCreateCategories), QString::fromLatin1(kIndexCategories),
+                QString::fromLatin1(kSeedCategories) });
     if (!db.tableExists(QStringLiteral("sites")))
-        runAll(db, {QString::fromLatin1(kCreateSites), QString::fromLatin1(kIndexSites)});
+        runAll(db, { QString::fromLatin1(kCreateSites), QString::fromLatin1(kIndexSites) });
     if (!db.tableExists(QStringLiteral("keywords")))
         runAll(db, keywordStatements());
 }
 
 QStringList upgradeStatements(bool withKeywords)
 {
-    QStringList statements{QString::fromLatin1(kCreateAdmin), QString::fromLatin1(kSeedAdmin)};
+    QStringList statements { QString::fromLatin1(kCreateAdmin), QString::fromLatin1(kSeedAdmin) };
     if (withKeywords)
         statements << keywordStatements();
-    statements << QStringLiteral("ALTER TABLE sites ADD COLUMN login_site_url VARCHAR(1024)")
-               << QStringLiteral("ALTER TABLE sites ADD COLUMN login_site_post VARCHAR(5000) ")
-               << QStringLiteral("ALTER TABLE sites ADD COLUMN login_is_post TINYINT(1)")
-               << QStringLiteral("ALTER TABLE sites ADD COLUMN login_username VARCHAR(255)")
-               << QStringLiteral("ALTER TABLE sites ADD COLUMN login_password VARCHAR(255)")
-               << QStringLiteral(
-                      "UPDATE sites SET site_url = REPLACE(site_url, \"[SEARCH]\", \"[ZPQ-SEARCH-TERM]\") ")
-               << QStringLiteral(
-                      "UPDATE sites SET site_post = REPLACE(site_post, \"[SEARCH]\", \"[ZPQ-SEARCH-TERM]\") ");
+    statements
+        << QStringLiteral("ALTER TABLE sites ADD COLUMN login_site_url VARCHAR(1024)")
+        << QStringLiteral("ALTER TABLE sites ADD COLUMN login_site_post VARCHAR(5000) ")
+        << QStringLiteral("ALTER TABLE sites ADD COLUMN login_is_post TINYINT(1)")
+        << QStringLiteral("ALTER TABLE sites ADD COLUMN login_username VARCHAR(255)")
+        << QStringLiteral("ALTER TABLE sites ADD COLUMN login_password VARCHAR(255)")
+        << QStringLiteral(
+               "UPDATE sites SET site_url = REPLACE(site_url, \"[SEARCH]\", \"[ZPQ-SEARCH-TERM]\") ")
+        << QStringLiteral(
+               "UPDATE sites SET site_post = REPLACE(site_post, \"[SEARCH]\", \"[ZPQ-SEARCH-TERM]\") ");
     return statements;
 }
 

@@ -31,12 +31,15 @@ bool readLocks(bool &caps, bool &num, bool &scroll)
 
 QString mark(const QString &text, bool on)
 {
-    return on ? QStringLiteral("<b>%1</b>").arg(text) : QStringLiteral("<span style='color:#9aa0ad'>%1</span>").arg(text);
+    return on ? QStringLiteral("<b>%1</b>").arg(text)
+              : QStringLiteral("<span style='color:#9aa0ad'>%1</span>").arg(text);
 }
 
 } // namespace
 
-KeyboardState::KeyboardState(QLabel *panel, QObject *parent) : QObject(parent), m_panel(panel)
+KeyboardState::KeyboardState(QLabel *panel, QObject *parent)
+    : QObject(parent)
+    , m_panel(panel)
 {
     m_panel->setTextFormat(Qt::RichText);
     qApp->installEventFilter(this);
@@ -52,8 +55,9 @@ void KeyboardState::refresh()
 {
     bool caps = false, num = false, scroll = false;
     readLocks(caps, num, scroll);
-    const QString text = mark(QStringLiteral("CAPS"), caps) + QStringLiteral("&nbsp;&nbsp;") + mark(QStringLiteral("NUM"), num)
-        + QStringLiteral("&nbsp;&nbsp;") + mark(QStringLiteral("SCRL"), scroll) + QStringLiteral("&nbsp;&nbsp;")
+    const QString text = mark(QStringLiteral("CAPS"), caps) + QStringLiteral("&nbsp;&nbsp;")
+        + mark(QStringLiteral("NUM"), num) + QStringLiteral("&nbsp;&nbsp;")
+        + mark(QStringLiteral("SCRL"), scroll) + QStringLiteral("&nbsp;&nbsp;")
         + QStringLiteral("<b>%1</b>").arg(m_overwrite ? QStringLiteral("OVR") : QStringLiteral("INS"));
     if (m_panel->text() != text)
         m_panel->setText(text);
@@ -66,8 +70,8 @@ bool KeyboardState::eventFilter(QObject *watched, QEvent *event)
         if (!key->isAutoRepeat()) {
             if (key->key() == Qt::Key_Insert)
                 m_overwrite = !m_overwrite;
-            if (key->key() == Qt::Key_Insert || key->key() == Qt::Key_CapsLock || key->key() == Qt::Key_NumLock
-                || key->key() == Qt::Key_ScrollLock)
+            if (key->key() == Qt::Key_Insert || key->key() == Qt::Key_CapsLock
+                || key->key() == Qt::Key_NumLock || key->key() == Qt::Key_ScrollLock)
                 refresh();
         }
     }

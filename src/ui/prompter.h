@@ -14,7 +14,8 @@ public:
     // Empty when cancelled. filter is in Qt's form, e.g. "Tandrel (*.tdl)".
     virtual QString openFileName(const QString &title, const QString &filter) = 0;
     // Asks nothing by itself about an existing file; adds defaultSuffix to a bare name.
-    virtual QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) = 0;
+    virtual QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix)
+        = 0;
     // Free-text input (category names); false when cancelled.
     virtual bool getText(const QString &title, const QString &label, QString &text) = 0;
 };

@@ -32,7 +32,8 @@ void QtPrompter::information(const QString &text)
 
 bool QtPrompter::question(const QString &text)
 {
-    return QMessageBox::question(m_parent, title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    return QMessageBox::question(
+               m_parent, title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
 }
 

@@ -8,7 +8,10 @@ class QWidget;
 class QtPrompter final : public Prompter
 {
 public:
-    explicit QtPrompter(QWidget *parent = nullptr) : m_parent(parent) {}
+    explicit QtPrompter(QWidget *parent = nullptr)
+        : m_parent(parent)
+    {
+    }
     void setParent(QWidget *parent) { m_parent = parent; }
 
     void warning(const QString &text) override;

@@ -9,7 +9,8 @@
 #include <QToolButton>
 #include <QVariant>
 
-ApplicationMenu::ApplicationMenu(QWidget *parent) : QFrame(parent, Qt::Popup)
+ApplicationMenu::ApplicationMenu(QWidget *parent)
+    : QFrame(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("dxBarApplicationMenu1"));
     setFrameShape(QFrame::StyledPanel);
@@ -82,7 +83,8 @@ void ApplicationMenu::popupBelow(QWidget *anchor)
     raise();
 }
 
-Ribbon::Ribbon(QWidget *parent) : QWidget(parent)
+Ribbon::Ribbon(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("dxRibbon"));
     setAttribute(Qt::WA_StyledBackground, true);

@@ -21,7 +21,8 @@ void apply(QApplication &app)
     app.setPalette(p);
     app.setStyleSheet(QStringLiteral(
         "QWidget#dxRibbon { background: #f7f8fc; border-bottom: 1px solid #c5cad8; }"
-        "QWidget#ribbonTitleBar { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #1f5fa8, stop:1 #184d8a); }"
+        "QWidget#ribbonTitleBar { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #1f5fa8, stop:1 "
+        "#184d8a); }"
         "QLabel#ribbonTitle { color: white; font-weight: 600; }"
         "QToolButton#ribbonAppButton { color: white; background: #2a9d8f; border: none; border-radius: 3px;"
         "  padding: 2px 10px; font-weight: 600; }"
@@ -29,7 +30,8 @@ void apply(QApplication &app)
         "QWidget#ribbonTitleBar QToolButton { border: none; border-radius: 3px; }"
         "QWidget#ribbonTitleBar QToolButton:hover { background: rgba(255,255,255,0.18); }"
         "QTabBar#ribbonTabs::tab { padding: 4px 16px; border: 1px solid transparent; margin-left: 4px; }"
-        "QTabBar#ribbonTabs::tab:selected { background: #f7f8fc; border: 1px solid #c5cad8; border-bottom: none;"
+        "QTabBar#ribbonTabs::tab:selected { background: #f7f8fc; border: 1px solid #c5cad8; border-bottom: "
+        "none;"
         "  color: #1f5fa8; font-weight: 600; }"
         "QFrame.ribbonGroup { border-right: 1px solid #d6dae5; }"
         "QLabel.ribbonGroupCaption { color: #5a6173; }"
@@ -37,7 +39,8 @@ void apply(QApplication &app)
         "QToolButton.ribbonLarge:hover { background: #e3ecf8; border: 1px solid #b9cde8; }"
         "QToolButton.ribbonLarge:pressed { background: #cddcf1; }"
         "QToolButton.ribbonLarge:disabled { color: #9aa0ad; }"
-        "QFrame.paneHeader { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #ffffff, stop:1 #dfe4ef);"
+        "QFrame.paneHeader { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #ffffff, stop:1 "
+        "#dfe4ef);"
         "  border-bottom: 1px solid #c5cad8; }"
         "QFrame.paneHeader QLabel { font-weight: 700; color: #27324a; }"
         "QListView, QListWidget { border: none; background: white; }"
@@ -52,7 +55,8 @@ void apply(QApplication &app)
         "QFrame#dxBarApplicationMenu1 { background: white; border: 1px solid #9aa6bf; }"
         "QFrame#dxBarApplicationMenu1 QToolButton { border: none; padding: 6px 10px; text-align: left; }"
         "QFrame#dxBarApplicationMenu1 QToolButton:hover { background: #e3ecf8; }"
-        "QLabel#recentTitle { font-weight: 700; color: #27324a; border-bottom: 1px solid #d6dae5; padding: 4px; }"));
+        "QLabel#recentTitle { font-weight: 700; color: #27324a; border-bottom: 1px solid #d6dae5; padding: "
+        "4px; }"));
 }
 
 } // namespace Theme

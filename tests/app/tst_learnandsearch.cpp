@@ -51,7 +51,8 @@ void TestLearnAndSearch::learnThenSearch()
     TfrmMain::Options options;
     options.programFolder = dir.path() + QLatin1Char('/');
     options.splashMilliseconds = 1000 * 1000;
-    TfrmMain window(prompter, [](const QUrl &) { return true; }, profile.factory(), options);
+    TfrmMain window(
+        prompter, [](const QUrl &) { return true; }, profile.factory(), options);
     window.resize(1400, 900);
     window.show();
     window.FormActivate();
@@ -65,10 +66,12 @@ void TestLearnAndSearch::learnThenSearch()
     QTest::keyClick(address, Qt::Key_Return);
     auto *page = static_cast<WebEngineBrowser *>(dialog->browser())->page();
     QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Find shoes | Shoe Shop"), 20000);
-    runJavaScript(page, QStringLiteral("document.querySelector('[name=q]').value = 'ZPQ-SEARCH-TERM';"
-                                       "document.getElementById('go').click();"));
+    runJavaScript(page,
+        QStringLiteral("document.querySelector('[name=q]').value = 'ZPQ-SEARCH-TERM';"
+                       "document.getElementById('go').click();"));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->addressTemplate().isEmpty(), 20000);
-    QCOMPARE(dialog->addressTemplate(), server.url(QStringLiteral("/find?q=[ZPQ-SEARCH-TERM]&sort=new")).toString());
+    QCOMPARE(dialog->addressTemplate(),
+        server.url(QStringLiteral("/find?q=[ZPQ-SEARCH-TERM]&sort=new")).toString());
     QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("edName"))->text(), QStringLiteral("Shoe Shop"));
     QTRY_VERIFY_WITH_TIMEOUT(page->title() == QStringLiteral("Results"), 10000);
     shot(dialog, QStringLiteral("learnt"));
@@ -82,7 +85,7 @@ void TestLearnAndSearch::learnThenSearch()
     QCOMPARE(window.selection().sites().entry(0).name, QStringLiteral("Shoe Shop"));
     QCOMPARE(window.selection().siteTotal(), 1);
     QCOMPARE(window.findChild<QWidget *>(QStringLiteral("panModified"))->property("text").toString(),
-             QStringLiteral("Modified"));
+        QStringLiteral("Modified"));
 
     server.clearRequests();
     window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("blue suede & co"));

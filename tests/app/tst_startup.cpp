@@ -66,7 +66,13 @@ TfrmMain *TestStartup::makeWindow(const QString &startupProject)
     options.programFolder = folder();
     options.startupProject = startupProject;
     options.splashMilliseconds = 1000 * 1000; // the tests fire the timer themselves
-    m_window = new TfrmMain(*m_prompter, [this](const QUrl &url) { m_opened << url; return m_openResult; }, m_browsers.factory(), options);
+    m_window = new TfrmMain(
+        *m_prompter,
+        [this](const QUrl &url) {
+            m_opened << url;
+            return m_openResult;
+        },
+        m_browsers.factory(), options);
     return m_window;
 }
 
@@ -76,14 +82,14 @@ void TestStartup::firstRunStartsWithAFreshTickedProject()
     w->FormActivate();
     QVERIFY(m_prompter->shown.isEmpty());
     QVERIFY(w->isInitialised());
-    QCOMPARE(w->selection().categoryNames(), QStringList{QStringLiteral("General")});
-    QCOMPARE(w->selection().tickedCategoryIds(), QStringList{QStringLiteral("1")});
+    QCOMPARE(w->selection().categoryNames(), QStringList { QStringLiteral("General") });
+    QCOMPARE(w->selection().tickedCategoryIds(), QStringList { QStringLiteral("1") });
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("panFileName"))->text(), QString());
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("panModified"))->text(), QString());
     QVERIFY(!w->findChild<QAction *>(QStringLiteral("dxSaveProject"))->isEnabled());
     QVERIFY(w->findChild<QAction *>(QStringLiteral("dxImportBacklinks"))->isEnabled());
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("panPleaseSelectSite"))->text(),
-             QStringLiteral("Please click \"Add Website\" button to get started"));
+        QStringLiteral("Please click \"Add Website\" button to get started"));
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("dxRibbon"))->isEnabled());
     QCOMPARE(w->splash()->tag, 1);
     QVERIFY(w->splash()->hasHandCursor());
@@ -98,16 +104,17 @@ void TestStartup::firstRunStartsWithAFreshTickedProject()
 
 void TestStartup::firstRecentProjectIsOpened()
 {
-    const QString a = ProjectFixture::create(m_dir->filePath(QStringLiteral("a.tdl")), {QStringLiteral("Auctions")},
-                                             {{QStringLiteral("Site One"), 2}});
+    const QString a = ProjectFixture::create(m_dir->filePath(QStringLiteral("a.tdl")),
+        { QStringLiteral("Auctions") }, { { QStringLiteral("Site One"), 2 } });
     const QString b = ProjectFixture::create(m_dir->filePath(QStringLiteral("b.tdl")));
-    TextLines::write(folder() + QStringLiteral("mru.txt"), {a, b});
+    TextLines::write(folder() + QStringLiteral("mru.txt"), { a, b });
     TfrmMain *w = makeWindow();
     w->FormActivate();
     QVERIFY(m_prompter->shown.isEmpty());
     QCOMPARE(w->lifecycle().projectFileName(), a);
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("panFileName"))->text(), a);
-    QCOMPARE(w->selection().categoryNames(), (QStringList{QStringLiteral("Auctions"), QStringLiteral("General")}));
+    QCOMPARE(w->selection().categoryNames(),
+        (QStringList { QStringLiteral("Auctions"), QStringLiteral("General") }));
     QCOMPARE(w->selection().sites().count(), 1);
     auto *pane = w->findChild<QListWidget *>(QStringLiteral("dxBarApplicationMenu1ExtraPane"));
     QVERIFY(pane);
@@ -118,12 +125,13 @@ void TestStartup::firstRecentProjectIsOpened()
 void TestStartup::commandLineProjectWinsOverTheRecentList()
 {
     const QString a = ProjectFixture::create(m_dir->filePath(QStringLiteral("a.tdl")));
-    const QString b = ProjectFixture::create(m_dir->filePath(QStringLiteral("b.tdl")), {QStringLiteral("FromB")});
-    TextLines::write(folder() + QStringLiteral("mru.txt"), {a});
+    const QString b
+        = ProjectFixture::create(m_dir->filePath(QStringLiteral("b.tdl")), { QStringLiteral("FromB") });
+    TextLines::write(folder() + QStringLiteral("mru.txt"), { a });
     TfrmMain *w = makeWindow(b);
     w->FormActivate();
     QCOMPARE(w->lifecycle().projectFileName(), b);
-    QCOMPARE(w->lifecycle().recentList(), (QStringList{b, a}));
+    QCOMPARE(w->lifecycle().recentList(), (QStringList { b, a }));
 }
 
 void TestStartup::badFirstRecentProjectStillStartsFresh_data()
@@ -145,7 +153,7 @@ void TestStartup::badFirstRecentProjectStillStartsFresh()
         f.write("plain text, no database");
     }
     const QString good = ProjectFixture::create(m_dir->filePath(QStringLiteral("good.tdl")));
-    TextLines::write(folder() + QStringLiteral("mru.txt"), {bad, good});
+    TextLines::write(folder() + QStringLiteral("mru.txt"), { bad, good });
     TfrmMain *w = makeWindow();
     // The window is activated again while the warning is on show: start-up does not restart.
     m_prompter->whileShown = [w](const QString &) { w->FormActivate(); };
@@ -154,30 +162,31 @@ void TestStartup::badFirstRecentProjectStillStartsFresh()
     QVERIFY(m_prompter->shown.first().startsWith(messageStart));
     QVERIFY(w->isInitialised());
     QCOMPARE(w->lifecycle().projectFileName(), QString());
-    QCOMPARE(w->lifecycle().recentList(), QStringList{good});
-    QCOMPARE(w->selection().tickedCategoryIds(), QStringList{QStringLiteral("1")});
+    QCOMPARE(w->lifecycle().recentList(), QStringList { good });
+    QCOMPARE(w->selection().tickedCategoryIds(), QStringList { QStringLiteral("1") });
 }
 
 void TestStartup::ticksOfTheLastRunAreRestoredAndWrittenInListOrder()
 {
     // IDs: General 1, Books 2, Auctions 3, Zoo 4
     const QString p = ProjectFixture::create(m_dir->filePath(QStringLiteral("p.tdl")),
-                                             {QStringLiteral("Books"), QStringLiteral("Auctions"), QStringLiteral("Zoo")},
-                                             {{QStringLiteral("In Books"), 2}, {QStringLiteral("In Zoo"), 4}});
-    TextLines::write(folder() + QStringLiteral("mru.txt"), {p});
-    TextLines::write(folder() + QStringLiteral("settings.txt"), {QStringLiteral("4"), QStringLiteral("99")});
+        { QStringLiteral("Books"), QStringLiteral("Auctions"), QStringLiteral("Zoo") },
+        { { QStringLiteral("In Books"), 2 }, { QStringLiteral("In Zoo"), 4 } });
+    TextLines::write(folder() + QStringLiteral("mru.txt"), { p });
+    TextLines::write(
+        folder() + QStringLiteral("settings.txt"), { QStringLiteral("4"), QStringLiteral("99") });
     TfrmMain *w = makeWindow();
     w->FormActivate();
-    QCOMPARE(w->selection().tickedCategoryIds(), QStringList{QStringLiteral("4")});
+    QCOMPARE(w->selection().tickedCategoryIds(), QStringList { QStringLiteral("4") });
     QCOMPARE(w->selection().sites().count(), 1);
     QCOMPARE(w->selection().sites().entry(0).name, QStringLiteral("In Zoo"));
 
-    w->selection().setCategoriesTicked({QStringLiteral("2"), QStringLiteral("3")}, true);
-    w->selection().setCategoriesTicked({QStringLiteral("4")}, false);
+    w->selection().setCategoriesTicked({ QStringLiteral("2"), QStringLiteral("3") }, true);
+    w->selection().setCategoriesTicked({ QStringLiteral("4") }, false);
     w->close();
     QStringList written;
     QVERIFY(TextLines::read(folder() + QStringLiteral("settings.txt"), written));
-    QCOMPARE(written, (QStringList{QStringLiteral("3"), QStringLiteral("2")})); // Auctions before Books
+    QCOMPARE(written, (QStringList { QStringLiteral("3"), QStringLiteral("2") })); // Auctions before Books
 
     // Nothing ticked at close: the file is written empty, and the next start ticks everything.
     delete m_window;
@@ -249,20 +258,28 @@ void TestStartup::helpCommands()
     TfrmMain *w = makeWindow();
     w->FormActivate();
     const QString guide = folder() + QStringLiteral("user_guide.pdf");
-    const bool shipped = QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/user_guide.pdf"));
+    const bool shipped
+        = QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/user_guide.pdf"));
     if (!shipped) {
         w->dxBarLargeButton1Click();
-        QCOMPARE(m_prompter->shown.last(), QStringLiteral("Cannot find ") + guide + QStringLiteral("\r\n\r\nPlease re-install."));
+        QCOMPARE(m_prompter->shown.last(),
+            QStringLiteral("Cannot find ") + guide + QStringLiteral("\r\n\r\nPlease re-install."));
     }
-    { QFile f(guide); QVERIFY(f.open(QIODevice::WriteOnly)); f.write("%PDF-1.4"); }
+    {
+        QFile f(guide);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+    }
     m_prompter->clear();
     w->dxBarLargeButton1Click();
     QVERIFY(m_prompter->shown.isEmpty());
     QCOMPARE(m_opened.last(), QUrl::fromLocalFile(guide));
     m_openResult = false;
     w->dxBarLargeButton1Click();
-    QCOMPARE(m_prompter->shown.last(), QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
-                                                      "installed, and manually open ") + guide);
+    QCOMPARE(m_prompter->shown.last(),
+        QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
+                       "installed, and manually open ")
+            + guide);
     m_prompter->clear();
     w->dxBarLargeButton5Click();
     QVERIFY(m_prompter->shown.isEmpty());

@@ -81,7 +81,8 @@ void TestSearchRun::start(const QList<ProjectFixture::Site> &sites)
     options.programFolder = m_dir->path() + QLatin1Char('/');
     options.startupProject = project;
     options.splashMilliseconds = 1000 * 1000;
-    m_window = new TfrmMain(*m_prompter, [](const QUrl &) { return true; }, m_browsers->factory(), options);
+    m_window = new TfrmMain(
+        *m_prompter, [](const QUrl &) { return true; }, m_browsers->factory(), options);
     m_window->resize(1400, 900);
     m_window->show();
     m_window->FormActivate();
@@ -107,7 +108,7 @@ QStringList TestSearchRun::searchedNames() const
 QString TestSearchRun::browseStates() const
 {
     QString s;
-    for (const char *name : {"dxFirst", "dxPrev", "dxNext", "dxLast"})
+    for (const char *name : { "dxFirst", "dxPrev", "dxNext", "dxLast" })
         s += child<QAction>(name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return s;
 }
@@ -124,35 +125,36 @@ QList<FakeBrowser *> TestSearchRun::liveBrowsers() const
 
 void TestSearchRun::threeOfFiveTickedSitesAreSearched()
 {
-    start({{QStringLiteral("A get"), 1, QStringLiteral("http://a.test/s?q=[ZPQ-SEARCH-TERM]&n=1")},
-           {QStringLiteral("B unticked"), 1},
-           {QStringLiteral("C post"), 1, QStringLiteral("http://c.test/find"), QStringLiteral("q=[ZPQ-SEARCH-TERM]&go=Go")},
-           {QStringLiteral("D unticked"), 1},
-           {QStringLiteral("E path"), 1, QStringLiteral("http://e.test/search/[ZPQ-SEARCH-TERM]")}});
+    start({ { QStringLiteral("A get"), 1, QStringLiteral("http://a.test/s?q=[ZPQ-SEARCH-TERM]&n=1") },
+        { QStringLiteral("B unticked"), 1 },
+        { QStringLiteral("C post"), 1, QStringLiteral("http://c.test/find"),
+            QStringLiteral("q=[ZPQ-SEARCH-TERM]&go=Go") },
+        { QStringLiteral("D unticked"), 1 },
+        { QStringLiteral("E path"), 1, QStringLiteral("http://e.test/search/[ZPQ-SEARCH-TERM]") } });
     auto *view = child<QListView>("lstSites");
-    for (int row : {1, 3})
+    for (int row : { 1, 3 })
         view->model()->setData(view->model()->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
     type(QStringLiteral("AT&T 50% книга"));
     m_window->searchRun().bGoClick();
 
     QVERIFY(m_prompter->shown.isEmpty());
-    QCOMPARE(searchedNames(), (QStringList{"A get", "C post", "E path"}));
-    QCOMPARE(m_window->searchRun().searchedSiteIndices(), (QVector<int>{0, 2, 4}));
+    QCOMPARE(searchedNames(), (QStringList { "A get", "C post", "E path" }));
+    QCOMPARE(m_window->searchRun().searchedSiteIndices(), (QVector<int> { 0, 2, 4 }));
     QCOMPARE(m_window->searchRun().pageCount(), 3);
     const QList<FakeBrowser *> browsers = liveBrowsers();
     QCOMPARE(browsers.size(), 3);
     QCOMPARE(browsers.at(0)->navigations.size(), 1);
     QCOMPARE(browsers.at(0)->navigations.first().address,
-             QStringLiteral("http://a.test/s?q=AT%26T+50%25+%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0&n=1"));
+        QStringLiteral("http://a.test/s?q=AT%26T+50%25+%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0&n=1"));
     QVERIFY(browsers.at(0)->navigations.first().body.isEmpty());
     QVERIFY(browsers.at(0)->navigations.first().headers.isEmpty());
     QCOMPARE(browsers.at(1)->navigations.first().address, QStringLiteral("http://c.test/find"));
     QCOMPARE(browsers.at(1)->navigations.first().body,
-             QByteArray("q=AT%26T+50%25+%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0&go=Go")); // exactly, no trailing zero
+        QByteArray("q=AT%26T+50%25+%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0&go=Go")); // exactly, no trailing zero
     QCOMPARE(browsers.at(1)->navigations.first().headers,
-             QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
+        QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
     QCOMPARE(browsers.at(2)->navigations.first().address,
-             QStringLiteral("http://e.test/search/AT&T%2050%25%20%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0"));
+        QStringLiteral("http://e.test/search/AT&T%2050%25%20%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0"));
     for (FakeBrowser *b : browsers) {
         QVERIFY(b->isSilent());
         QVERIFY(b->popupsAllowed());
@@ -191,9 +193,12 @@ void TestSearchRun::refusals_data()
     QTest::addColumn<bool>("withSite");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no site in the project") << false << "x" << "No Sites Selected - Please Select one or more";
-    QTest::newRow("nothing typed") << true << "" << "Please enter something to search for";
-    QTest::newRow("a single space counts") << true << " " << "";
+    QTest::newRow("no site in the project") << false << "x"
+                                            << "No Sites Selected - Please Select one or more";
+    QTest::newRow("nothing typed") << true << ""
+                                   << "Please enter something to search for";
+    QTest::newRow("a single space counts") << true << " "
+                                           << "";
 }
 
 void TestSearchRun::refusals()
@@ -201,17 +206,19 @@ void TestSearchRun::refusals()
     QFETCH(bool, withSite);
     QFETCH(QString, typed);
     QFETCH(QString, message);
-    start(withSite ? QList<ProjectFixture::Site>{{QStringLiteral("A"), 1}} : QList<ProjectFixture::Site>{});
+    start(withSite ? QList<ProjectFixture::Site> { { QStringLiteral("A"), 1 } }
+                   : QList<ProjectFixture::Site> {});
     m_window->searchFields().cxButton1Click(m_window->database());
     type(typed);
     m_window->searchRun().bGoClick();
     if (message.isEmpty()) {
         QVERIFY(m_prompter->shown.isEmpty());
         QCOMPARE(liveBrowsers().size(), 1);
-        QCOMPARE(liveBrowsers().first()->navigations.first().address, QStringLiteral("http://127.0.0.1/search?q=+"));
+        QCOMPARE(liveBrowsers().first()->navigations.first().address,
+            QStringLiteral("http://127.0.0.1/search?q=+"));
     } else {
-        QCOMPARE(m_prompter->shown, QStringList{message});
-        QCOMPARE(m_prompter->kinds, QStringList{QStringLiteral("error")});
+        QCOMPARE(m_prompter->shown, QStringList { message });
+        QCOMPARE(m_prompter->kinds, QStringList { QStringLiteral("error") });
         QVERIFY(liveBrowsers().isEmpty());
         QVERIFY(!m_window->searchRun().inSearchMode());
         if (withSite)
@@ -221,7 +228,7 @@ void TestSearchRun::refusals()
 
 void TestSearchRun::enterInAFieldStartsTheSearch()
 {
-    start({{QStringLiteral("A"), 1}});
+    start({ { QStringLiteral("A"), 1 } });
     type(QStringLiteral("term"));
     QLineEdit *box = m_window->searchFields().box(QStringLiteral("1"));
     QTest::keyClick(box, Qt::Key_Return);
@@ -232,7 +239,7 @@ void TestSearchRun::enterInAFieldStartsTheSearch()
 
 void TestSearchRun::toolbarFollowsTheSiteOnShow()
 {
-    start({{QStringLiteral("A"), 1}, {QStringLiteral("B"), 1}});
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     type(QStringLiteral("x"));
     m_window->searchRun().bGoClick();
     const QList<FakeBrowser *> b = liveBrowsers();
@@ -277,7 +284,7 @@ void TestSearchRun::toolbarFollowsTheSiteOnShow()
 
 void TestSearchRun::newSearchThenSecondSearchDestroysOldPages()
 {
-    start({{QStringLiteral("A"), 1}, {QStringLiteral("B"), 1}});
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     type(QStringLiteral("one"));
     m_window->searchRun().bGoClick();
     QList<QPointer<FakeBrowser>> first;
@@ -297,16 +304,19 @@ void TestSearchRun::newSearchThenSecondSearchDestroysOldPages()
         QVERIFY(b.isNull()); // gone with their pages at once
     QCOMPARE(liveBrowsers().size(), 2);
     QCOMPARE(m_window->searchRun().pageCount(), 2);
-    QCOMPARE(liveBrowsers().first()->navigations.first().address, QStringLiteral("http://127.0.0.1/search?q=two"));
+    QCOMPARE(
+        liveBrowsers().first()->navigations.first().address, QStringLiteral("http://127.0.0.1/search?q=two"));
 }
 
 void TestSearchRun::badFlagsAndSchemesDoNotStopTheRun()
 {
-    start({{QStringLiteral("A file"), 1, QStringLiteral("file:///etc/passwd?[ZPQ-SEARCH-TERM]")},
-           {QStringLiteral("B flag"), 1, QStringLiteral("http://b.test/?q=[ZPQ-SEARCH-TERM]"), QStringLiteral("x=[ZPQ-SEARCH-TERM]")},
-           {QStringLiteral("C script"), 1, QStringLiteral("javascript:alert('[ZPQ-SEARCH-TERM]')")},
-           {QStringLiteral("D ok"), 1}});
-    m_window->database().execute(QStringLiteral("UPDATE sites SET is_post = 'yes' WHERE site_name = 'B flag'"));
+    start({ { QStringLiteral("A file"), 1, QStringLiteral("file:///etc/passwd?[ZPQ-SEARCH-TERM]") },
+        { QStringLiteral("B flag"), 1, QStringLiteral("http://b.test/?q=[ZPQ-SEARCH-TERM]"),
+            QStringLiteral("x=[ZPQ-SEARCH-TERM]") },
+        { QStringLiteral("C script"), 1, QStringLiteral("javascript:alert('[ZPQ-SEARCH-TERM]')") },
+        { QStringLiteral("D ok"), 1 } });
+    m_window->database().execute(
+        QStringLiteral("UPDATE sites SET is_post = 'yes' WHERE site_name = 'B flag'"));
     m_window->selection().showFilteredRecords();
     type(QStringLiteral("t"));
     m_window->searchRun().bGoClick();
@@ -331,11 +341,11 @@ void TestSearchRun::badFlagsAndSchemesDoNotStopTheRun()
 
 void TestSearchRun::loginGoesFirstThenTheSearch()
 {
-    start({{QStringLiteral("Members"), 1, QStringLiteral("http://m.test/find?q=[ZPQ-SEARCH-TERM]")},
-           {QStringLiteral("Open"), 1}});
-    m_window->database().execute(
-        QStringLiteral("UPDATE sites SET login_site_url = 'http://m.test/login', login_site_post = 'user=me&pw=secret' "
-                       "WHERE site_name = 'Members'"));
+    start({ { QStringLiteral("Members"), 1, QStringLiteral("http://m.test/find?q=[ZPQ-SEARCH-TERM]") },
+        { QStringLiteral("Open"), 1 } });
+    m_window->database().execute(QStringLiteral(
+        "UPDATE sites SET login_site_url = 'http://m.test/login', login_site_post = 'user=me&pw=secret' "
+        "WHERE site_name = 'Members'"));
     m_window->selection().showFilteredRecords();
     QCOMPARE(m_window->selection().sites().entry(0).doLogin, QStringLiteral("1"));
     type(QStringLiteral("gold"));
@@ -361,7 +371,7 @@ void TestSearchRun::loginGoesFirstThenTheSearch()
 
 void TestSearchRun::pageStatesAreShownBesideTheNames()
 {
-    start({{QStringLiteral("A"), 1}, {QStringLiteral("B"), 1}});
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     type(QStringLiteral("x"));
     m_window->searchRun().bGoClick();
     const QList<FakeBrowser *> b = liveBrowsers();
@@ -370,13 +380,13 @@ void TestSearchRun::pageStatesAreShownBesideTheNames()
     b.at(1)->finishLoad(QUrl(QStringLiteral("http://b/")), QStringLiteral("B"), false);
     QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
     QCOMPARE(m_window->searchRun().pageState(1), SearchRun::PageState::Failed);
-    QCOMPARE(searchedNames(), (QStringList{"A", "B"}));
+    QCOMPARE(searchedNames(), (QStringList { "A", "B" }));
     QVERIFY(!child<QListWidget>("lstSelectSite")->item(0)->icon().isNull());
 }
 
 void TestSearchRun::newProjectWhileSearchIsOnShow()
 {
-    start({{QStringLiteral("A"), 1}, {QStringLiteral("B"), 1}});
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     type(QStringLiteral("x"));
     m_window->searchRun().bGoClick();
     const QList<FakeBrowser *> b = liveBrowsers();

@@ -31,12 +31,11 @@ void TestSearchWeb::getAndPostSitesSearchedAtOnce()
 
     QTemporaryDir dir;
     const QString base = server.url(QString()).toString();
-    const QString project = ProjectFixture::create(
-        dir.filePath(QStringLiteral("p.tdl")), {},
-        {{QStringLiteral("Get site"), 1, base + QStringLiteral("/get?q=[ZPQ-SEARCH-TERM]&page=1")},
-         {QStringLiteral("Post site"), 1, base + QStringLiteral("/post"),
-          QStringLiteral("query=[zpq-search-term]&kind=all&submit=Search")},
-         {QStringLiteral("Slow site"), 1, base + QStringLiteral("/never?q=[ZPQ-SEARCH-TERM]")}});
+    const QString project = ProjectFixture::create(dir.filePath(QStringLiteral("p.tdl")), {},
+        { { QStringLiteral("Get site"), 1, base + QStringLiteral("/get?q=[ZPQ-SEARCH-TERM]&page=1") },
+            { QStringLiteral("Post site"), 1, base + QStringLiteral("/post"),
+                QStringLiteral("query=[zpq-search-term]&kind=all&submit=Search") },
+            { QStringLiteral("Slow site"), 1, base + QStringLiteral("/never?q=[ZPQ-SEARCH-TERM]") } });
 
     ScriptedPrompter prompter;
     BrowserProfile profile(dir.filePath(QStringLiteral("profile")));
@@ -45,7 +44,8 @@ void TestSearchWeb::getAndPostSitesSearchedAtOnce()
         options.programFolder = dir.path() + QLatin1Char('/');
         options.startupProject = project;
         options.splashMilliseconds = 1000 * 1000;
-        TfrmMain window(prompter, [](const QUrl &) { return true; }, profile.factory(), options);
+        TfrmMain window(
+            prompter, [](const QUrl &) { return true; }, profile.factory(), options);
         window.resize(1200, 800);
         window.show();
         window.FormActivate();
@@ -55,7 +55,8 @@ void TestSearchWeb::getAndPostSitesSearchedAtOnce()
         window.searchRun().bGoClick();
         QVERIFY(prompter.shown.isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor("/get").isEmpty() && !server.requestsFor("/post").isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !server.requestsFor("/get").isEmpty() && !server.requestsFor("/post").isEmpty(), 30000);
         const HttpServer::Request get = server.requestsFor("/get").first();
         QCOMPARE(get.method, QByteArray("GET"));
         QCOMPARE(get.query(), QByteArray("q=AT%26T+red+shoes+50%25+%C3%A9&page=1"));
@@ -68,7 +69,10 @@ void TestSearchWeb::getAndPostSitesSearchedAtOnce()
         QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(0), SearchRun::PageState::Loaded, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(1), SearchRun::PageState::Loaded, 30000);
         QCOMPARE(window.searchRun().pageState(2), SearchRun::PageState::Loading);
-        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLineEdit *>(QStringLiteral("edLink2"))->text().contains(QStringLiteral("/get?q=")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLineEdit *>(QStringLiteral("edLink2"))
+                                     ->text()
+                                     .contains(QStringLiteral("/get?q=")),
+            10000);
         window.searchRun().SetBrowserVisible(window.searchRun().searchedSiteIndices().at(2), true);
         window.searchRun().bStop1Click();
         server.close();

@@ -74,7 +74,8 @@ void TestSelection::start(const QStringList &categories, const QList<ProjectFixt
     options.programFolder = m_dir->path() + QLatin1Char('/');
     options.startupProject = m_project;
     options.splashMilliseconds = 1000 * 1000;
-    m_window = new TfrmMain(*m_prompter, [](const QUrl &) { return true; }, m_browsers.factory(), options);
+    m_window = new TfrmMain(
+        *m_prompter, [](const QUrl &) { return true; }, m_browsers.factory(), options);
     m_window->resize(1200, 800);
     m_window->show();
     m_window->FormActivate();
@@ -92,8 +93,8 @@ void TestSelection::userTicksCategory(const QString &name, bool ticked)
 void TestSelection::userTicksSite(int index, bool ticked)
 {
     auto *view = m_window->findChild<QListView *>(QStringLiteral("lstSites"));
-    QVERIFY(view->model()->setData(view->model()->index(index, 0), ticked ? Qt::Checked : Qt::Unchecked,
-                                   Qt::CheckStateRole));
+    QVERIFY(view->model()->setData(
+        view->model()->index(index, 0), ticked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
 }
 
 QStringList TestSelection::siteNames() const
@@ -114,12 +115,14 @@ void TestSelection::listingStatement_data()
 {
     QTest::addColumn<QVector<CategoryTick>>("ticks");
     QTest::addColumn<QString>("restriction");
-    QTest::newRow("empty list") << QVector<CategoryTick>{} << QStringLiteral(" WHERE sites.Category IN (-1) ");
-    QTest::newRow("none ticked") << QVector<CategoryTick>{{"4", false}, {"9", false}}
+    QTest::newRow("empty list") << QVector<CategoryTick> {}
+                                << QStringLiteral(" WHERE sites.Category IN (-1) ");
+    QTest::newRow("none ticked") << QVector<CategoryTick> { { "4", false }, { "9", false } }
                                  << QStringLiteral(" WHERE sites.Category IN (-1) ");
-    QTest::newRow("one") << QVector<CategoryTick>{{"7", true}} << QStringLiteral(" WHERE sites.Category IN (7) ");
+    QTest::newRow("one") << QVector<CategoryTick> { { "7", true } }
+                         << QStringLiteral(" WHERE sites.Category IN (7) ");
     QTest::newRow("several in list order, not by ID")
-        << QVector<CategoryTick>{{"9", true}, {"2", false}, {"4", true}, {"12", true}}
+        << QVector<CategoryTick> { { "9", true }, { "2", false }, { "4", true }, { "12", true } }
         << QStringLiteral(" WHERE sites.Category IN (9,4,12) ");
 }
 
@@ -127,23 +130,25 @@ void TestSelection::listingStatement()
 {
     QFETCH(QVector<CategoryTick>, ticks);
     QFETCH(QString, restriction);
-    const QString expected = QStringLiteral(
-        "SELECT sites.ID, sites.Category, sites.site_name, sites.site_url, sites.site_post, sites.is_post, "
-        "sites.login_site_url, sites.login_site_post, sites.login_is_post FROM sites, categories ")
+    const QString expected
+        = QStringLiteral(
+              "SELECT sites.ID, sites.Category, sites.site_name, sites.site_url, sites.site_post, "
+              "sites.is_post, "
+              "sites.login_site_url, sites.login_site_post, sites.login_is_post FROM sites, categories ")
         + restriction + QStringLiteral(" AND sites.Category = categories.ID ");
     QCOMPARE(generateFilterSQL(ticks), expected);
 }
 
 void TestSelection::sitesOfTickedCategoriesByNameDeletedCategoryCountedNotListed()
 {
-    start({QStringLiteral("Books"), QStringLiteral("Auctions")},
-          {{QStringLiteral("zeta"), 2}, {QStringLiteral("Alpha"), 2}, {QStringLiteral("beta"), 3},
-           {QStringLiteral("Orphan"), 42}, {QStringLiteral("General one"), 1}});
-    QCOMPARE(siteNames(), (QStringList{"Alpha", "beta", "General one", "zeta"}));
+    start({ QStringLiteral("Books"), QStringLiteral("Auctions") },
+        { { QStringLiteral("zeta"), 2 }, { QStringLiteral("Alpha"), 2 }, { QStringLiteral("beta"), 3 },
+            { QStringLiteral("Orphan"), 42 }, { QStringLiteral("General one"), 1 } });
+    QCOMPARE(siteNames(), (QStringList { "Alpha", "beta", "General one", "zeta" }));
     QCOMPARE(m_window->selection().siteTotal(), 5);
     userTicksCategory(QStringLiteral("General"), false);
     userTicksCategory(QStringLiteral("Books"), false);
-    QCOMPARE(siteNames(), QStringList{"beta"});
+    QCOMPARE(siteNames(), QStringList { "beta" });
     QCOMPARE(m_window->selection().siteTotal(), 5);
     QCOMPARE(m_window->selection().sites().entry(0).doLogin, QStringLiteral("0"));
     QCOMPARE(m_window->selection().sites().entry(0).category, QStringLiteral("3"));
@@ -151,26 +156,27 @@ void TestSelection::sitesOfTickedCategoriesByNameDeletedCategoryCountedNotListed
 
 void TestSelection::untickedSiteStaysUntickedAcrossRefreshesAndProjects()
 {
-    start({QStringLiteral("Books")}, {{QStringLiteral("A"), 2}, {QStringLiteral("B"), 2}, {QStringLiteral("C"), 1}});
+    start({ QStringLiteral("Books") },
+        { { QStringLiteral("A"), 2 }, { QStringLiteral("B"), 2 }, { QStringLiteral("C"), 1 } });
     userTicksSite(1, false); // B
-    QCOMPARE(siteNames(), (QStringList{"A", "B (unticked)", "C"}));
+    QCOMPARE(siteNames(), (QStringList { "A", "B (unticked)", "C" }));
     userTicksCategory(QStringLiteral("Books"), false);
-    QCOMPARE(siteNames(), QStringList{"C"});
+    QCOMPARE(siteNames(), QStringList { "C" });
     userTicksCategory(QStringLiteral("Books"), true);
-    QCOMPARE(siteNames(), (QStringList{"A", "B (unticked)", "C"}));
+    QCOMPARE(siteNames(), (QStringList { "A", "B (unticked)", "C" }));
 
     // Re-ticking brings it back ticked from then on.
     userTicksSite(1, true);
     userTicksCategory(QStringLiteral("General"), false);
-    QCOMPARE(siteNames(), (QStringList{"A", "B"}));
+    QCOMPARE(siteNames(), (QStringList { "A", "B" }));
 
     // Across an open, by identifier: site 2 of the other project comes in unticked.
     userTicksSite(0, false); // A, ID 1
-    const QString other = ProjectFixture::create(m_dir->filePath(QStringLiteral("other.tdl")), {QStringLiteral("Books")},
-                                                 {{QStringLiteral("First"), 2}, {QStringLiteral("Second"), 2}});
+    const QString other = ProjectFixture::create(m_dir->filePath(QStringLiteral("other.tdl")),
+        { QStringLiteral("Books") }, { { QStringLiteral("First"), 2 }, { QStringLiteral("Second"), 2 } });
     m_window->selection().showFilteredRecords(); // harvest the tick
     m_window->lifecycle().OpenProjectFile(other);
-    QCOMPARE(siteNames(), (QStringList{"First (unticked)", "Second"}));
+    QCOMPARE(siteNames(), (QStringList { "First (unticked)", "Second" }));
 }
 
 void TestSelection::guidanceTexts()
@@ -179,7 +185,7 @@ void TestSelection::guidanceTexts()
     QCOMPARE(guidance(), QStringLiteral("Please click \"Add Website\" button to get started"));
 
     Database &db = m_window->database();
-    ProjectFixture::addSites(db, {{QStringLiteral("S"), 1}});
+    ProjectFixture::addSites(db, { { QStringLiteral("S"), 1 } });
     userTicksCategory(QStringLiteral("General"), false);
     QCOMPARE(guidance(), QStringLiteral("Please Select Site(s) to Search"));
     userTicksCategory(QStringLiteral("General"), true);
@@ -193,42 +199,45 @@ void TestSelection::guidanceTexts()
     db.execute(QStringLiteral("DELETE FROM categories"));
     m_window->selection().PopulateFilterCategories();
     m_window->selection().showFilteredRecords();
-    QCOMPARE(guidance(), QStringLiteral("Please click \"Site Category Management\" to create some categories"));
+    QCOMPARE(
+        guidance(), QStringLiteral("Please click \"Site Category Management\" to create some categories"));
 }
 
 void TestSelection::tickAllBoxes()
 {
-    start({QStringLiteral("Books")}, {{QStringLiteral("A"), 2}, {QStringLiteral("B"), 1}});
+    start({ QStringLiteral("Books") }, { { QStringLiteral("A"), 2 }, { QStringLiteral("B"), 1 } });
     auto *allCategories = m_window->findChild<QCheckBox *>(QStringLiteral("chkSiteCategories"));
     auto *allSites = m_window->findChild<QCheckBox *>(QStringLiteral("chkSitesTicked"));
-    ProjectFixture::addSites(m_window->database(), {{QStringLiteral("Added behind its back"), 2}});
+    ProjectFixture::addSites(m_window->database(), { { QStringLiteral("Added behind its back"), 2 } });
 
     allCategories->click(); // now unticked
-    QCOMPARE(m_window->selection().tickedCategoryIds(), QStringList{});
-    QCOMPARE(siteNames(), QStringList{});
+    QCOMPARE(m_window->selection().tickedCategoryIds(), QStringList {});
+    QCOMPARE(siteNames(), QStringList {});
     QCOMPARE(m_window->selection().siteTotal(), 2); // no recount
     allCategories->click();
     QCOMPARE(m_window->selection().tickedCategoryIds().size(), 2);
     QCOMPARE(siteNames().size(), 3);
 
     allSites->click(); // untick every site
-    QCOMPARE(siteNames(), (QStringList{"A (unticked)", "Added behind its back (unticked)", "B (unticked)"}));
+    QCOMPARE(
+        siteNames(), (QStringList { "A (unticked)", "Added behind its back (unticked)", "B (unticked)" }));
     QCOMPARE(guidance(), QStringLiteral("Please Select Site(s) to Search"));
     m_window->selection().showFilteredRecords();
-    QCOMPARE(siteNames(), (QStringList{"A (unticked)", "Added behind its back (unticked)", "B (unticked)"}));
+    QCOMPARE(
+        siteNames(), (QStringList { "A (unticked)", "Added behind its back (unticked)", "B (unticked)" }));
     allSites->click();
     m_window->selection().showFilteredRecords();
-    QCOMPARE(siteNames(), (QStringList{"A", "Added behind its back", "B"}));
+    QCOMPARE(siteNames(), (QStringList { "A", "Added behind its back", "B" }));
     QCOMPARE(guidance(), QStringLiteral("<ready>"));
 }
 
 void TestSelection::siteTickOnlyLooksAtTicks()
 {
-    start({}, {{QStringLiteral("A"), 1}, {QStringLiteral("B"), 1}});
+    start({}, { { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     // A site added behind the list's back is not picked up by a site tick change: no re-read.
-    ProjectFixture::addSites(m_window->database(), {{QStringLiteral("C"), 1}});
+    ProjectFixture::addSites(m_window->database(), { { QStringLiteral("C"), 1 } });
     userTicksSite(0, false);
-    QCOMPARE(siteNames(), (QStringList{"A (unticked)", "B"}));
+    QCOMPARE(siteNames(), (QStringList { "A (unticked)", "B" }));
     QCOMPARE(guidance(), QStringLiteral("<ready>"));
     QLineEdit *first = m_window->searchFields().box(QStringLiteral("1"));
     QVERIFY(first);
@@ -237,7 +246,7 @@ void TestSelection::siteTickOnlyLooksAtTicks()
 
 void TestSelection::selectionShowsEditDeleteStrip()
 {
-    start({}, {{QStringLiteral("A"), 1}, {QStringLiteral("B"), 1}});
+    start({}, { { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     auto *view = m_window->findChild<QListView *>(QStringLiteral("lstSites"));
     auto *strip = m_window->findChild<QWidget *>(QStringLiteral("panRecordCount"));
     QVERIFY(!strip->isVisibleTo(m_window));
@@ -256,20 +265,24 @@ void TestSelection::fieldsGrid_data()
     QTest::addColumn<int>("fields");
     QTest::addColumn<QList<QRect>>("boxes");
     const int h = QLineEdit().sizeHint().height();
-    QTest::newRow("1") << 1 << QList<QRect>{QRect(144, 2, 200, h)};
-    QTest::newRow("2") << 2 << QList<QRect>{QRect(144, 2, 200, h), QRect(500, 2, 200, h)};
-    QTest::newRow("3") << 3 << QList<QRect>{QRect(144, 2, 200, h), QRect(500, 2, 200, h), QRect(144, 34, 200, h)};
+    QTest::newRow("1") << 1 << QList<QRect> { QRect(144, 2, 200, h) };
+    QTest::newRow("2") << 2 << QList<QRect> { QRect(144, 2, 200, h), QRect(500, 2, 200, h) };
+    QTest::newRow("3") << 3
+                       << QList<QRect> { QRect(144, 2, 200, h), QRect(500, 2, 200, h),
+                              QRect(144, 34, 200, h) };
 }
 
 void TestSelection::fieldsGrid()
 {
     QFETCH(int, fields);
     QFETCH(QList<QRect>, boxes);
-    start({}, {{QStringLiteral("A"), 1}});
+    start({}, { { QStringLiteral("A"), 1 } });
     Database &db = m_window->database();
     for (int i = 2; i <= fields; ++i)
-        db.execute(QStringLiteral("INSERT INTO keywords (Keyword, Search_Text, Type, Form_Order) VALUES (?1, ?2, 0, ?3)"),
-                   {QStringLiteral("Field %1").arg(i), QStringLiteral("ZZ%1").arg(i), 100 - i});
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO keywords (Keyword, Search_Text, Type, Form_Order) VALUES (?1, ?2, 0, ?3)"),
+            { QStringLiteral("Field %1").arg(i), QStringLiteral("ZZ%1").arg(i), 100 - i });
     SearchFieldsPanel &panel = m_window->searchFields();
     panel.cxButton1Click(db);
     panel.findChild<QLineEdit *>(); // keep the container alive
@@ -293,7 +306,7 @@ void TestSelection::fieldsGrid()
 
 void TestSelection::missingBoxesAndEmptyKeywords()
 {
-    start({}, {{QStringLiteral("A"), 1}});
+    start({}, { { QStringLiteral("A"), 1 } });
     SearchFieldsPanel &panel = m_window->searchFields();
     QCOMPARE(panel.text(QStringLiteral("999")), QString());
     QVERIFY(!panel.box(QStringLiteral("999")));
@@ -303,7 +316,8 @@ void TestSelection::missingBoxesAndEmptyKeywords()
     panel.cxButton1Click(db);
     QCOMPARE(panel.controlCount(), 0);
     // A field whose box was never built: focusing does nothing and raises nothing.
-    db.execute(QStringLiteral("INSERT INTO keywords (ID, Keyword, Search_Text) VALUES (7, 'Late', 'ZZLATE')"));
+    db.execute(
+        QStringLiteral("INSERT INTO keywords (ID, Keyword, Search_Text) VALUES (7, 'Late', 'ZZLATE')"));
     panel.focusFirstField(db);
     QVERIFY(m_prompter->shown.isEmpty());
 
@@ -316,22 +330,26 @@ void TestSelection::missingBoxesAndEmptyKeywords()
 void TestSelection::oddNamesAreShownAsTyped()
 {
     const QString longName(10000, QLatin1Char('x'));
-    start({QStringLiteral("ID"), QStringLiteral("R&D \"quoted\" <b>bold</b>"), QString()},
-          {{QStringLiteral("ID"), 2}, {QStringLiteral("<b>&amp;</b>"), 3}, {longName, 1}, {QString(), 4}});
+    start({ QStringLiteral("ID"), QStringLiteral("R&D \"quoted\" <b>bold</b>"), QString() },
+        { { QStringLiteral("ID"), 2 }, { QStringLiteral("<b>&amp;</b>"), 3 }, { longName, 1 },
+            { QString(), 4 } });
     QCOMPARE(m_window->selection().categoryNames(),
-             (QStringList{QString(), QStringLiteral("General"), QStringLiteral("ID"), QStringLiteral("R&D \"quoted\" <b>bold</b>")}));
-    QCOMPARE(siteNames(), (QStringList{QString(), QStringLiteral("<b>&amp;</b>"), QStringLiteral("ID"), longName}));
+        (QStringList { QString(), QStringLiteral("General"), QStringLiteral("ID"),
+            QStringLiteral("R&D \"quoted\" <b>bold</b>") }));
+    QCOMPARE(siteNames(),
+        (QStringList { QString(), QStringLiteral("<b>&amp;</b>"), QStringLiteral("ID"), longName }));
 }
 
 void TestSelection::browseCommandsFollowTheSearchedSitesList()
 {
-    start({}, {{QStringLiteral("A"), 1}, {QStringLiteral("B"), 1}, {QStringLiteral("C"), 1}});
+    start({}, { { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 }, { QStringLiteral("C"), 1 } });
     auto *searched = m_window->findChild<QListWidget *>(QStringLiteral("lstSelectSite"));
-    searched->addItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    searched->addItems({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") });
     auto enabled = [this] {
         QString s;
-        for (const char *name : {"dxFirst", "dxPrev", "dxNext", "dxLast"})
-            s += m_window->findChild<QAction *>(QString::fromLatin1(name))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        for (const char *name : { "dxFirst", "dxPrev", "dxNext", "dxLast" })
+            s += m_window->findChild<QAction *>(QString::fromLatin1(name))->isEnabled() ? QLatin1Char('1')
+                                                                                        : QLatin1Char('0');
         return s;
     };
     SiteSelection &sel = m_window->selection();

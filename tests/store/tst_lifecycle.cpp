@@ -13,15 +13,23 @@ namespace {
 class RecordingHooks final : public ProjectHooks
 {
 public:
-    explicit RecordingHooks(Database &db) : m_db(db) {}
+    explicit RecordingHooks(Database &db)
+        : m_db(db)
+    {
+    }
     QStringList calls;
     QStringList categories;
-    void emptyLists() override { calls << "empty"; categories.clear(); }
+    void emptyLists() override
+    {
+        calls << "empty";
+        categories.clear();
+    }
     void populateFilterCategories() override
     {
         calls << "populate";
         categories.clear();
-        ResultTable t = m_db.query(QStringLiteral("SELECT [ID],[Category] FROM categories ORDER BY [Category] COLLATE NOCASE;"));
+        ResultTable t = m_db.query(
+            QStringLiteral("SELECT [ID],[Category] FROM categories ORDER BY [Category] COLLATE NOCASE;"));
         for (; !t.eof(); t.next())
             categories << t.text(QStringLiteral("Category"));
     }
@@ -99,7 +107,8 @@ QString TestLifecycle::workingCategories()
 {
     Database other;
     other.open(m_life->workingCopyPath());
-    ResultTable t = other.query(QStringLiteral("SELECT group_concat(Category, ',') AS c FROM (SELECT Category FROM categories ORDER BY ID)"));
+    ResultTable t = other.query(QStringLiteral(
+        "SELECT group_concat(Category, ',') AS c FROM (SELECT Category FROM categories ORDER BY ID)"));
     return t.text(QStringLiteral("c"));
 }
 
@@ -112,7 +121,7 @@ void TestLifecycle::newProjectEmptiesTheWorkingCopyButKeepsAdmin()
     m_hooks->calls.clear();
     m_life->dxNewProjectClick();
 
-    QCOMPARE(m_prompter->shown, QStringList{QStringLiteral("Save Changes to Active Project?")});
+    QCOMPARE(m_prompter->shown, QStringList { QStringLiteral("Save Changes to Active Project?") });
     QCOMPARE(workingCategories(), QStringLiteral("General"));
     QCOMPARE(m_db->query(QStringLiteral("SELECT version FROM admin")).text(0, 0), QStringLiteral("9"));
     QVERIFY(!m_life->isModified());
@@ -127,37 +136,45 @@ void TestLifecycle::saveAsksForANameOnceThenWritesSilently()
     m_life->SetDirty();
     m_prompter->fileNames << target;
     m_life->dxSaveProjectClick();
-    QCOMPARE(m_prompter->shown, QStringList{QStringLiteral("Project Saved!")});
+    QCOMPARE(m_prompter->shown, QStringList { QStringLiteral("Project Saved!") });
     QVERIFY(!m_life->isModified());
     QCOMPARE(m_life->projectFileName(), target);
     QCOMPARE(m_life->shownFileName(), target);
-    QCOMPARE(m_life->recentList(), QStringList{target});
+    QCOMPARE(m_life->recentList(), QStringList { target });
     QStringList mru;
     QVERIFY(TextLines::read(folder() + QStringLiteral("mru.txt"), mru));
-    QCOMPARE(mru, QStringList{target});
+    QCOMPARE(mru, QStringList { target });
 
-    m_db->execute(QStringLiteral("INSERT INTO categories (Category) VALUES (?1)"), {QStringLiteral("Saved \"twice\"")});
+    m_db->execute(QStringLiteral("INSERT INTO categories (Category) VALUES (?1)"),
+        { QStringLiteral("Saved \"twice\"") });
     m_life->SetDirty();
     m_prompter->clear();
     m_life->dxSaveProjectClick(); // no dialog answer prepared: none may be asked for
-    QCOMPARE(m_prompter->shown, QStringList{QStringLiteral("Project Saved!")});
+    QCOMPARE(m_prompter->shown, QStringList { QStringLiteral("Project Saved!") });
     Database saved;
     saved.open(target);
     QCOMPARE(saved.query(QStringLiteral("SELECT Category FROM categories WHERE ID = 2")).text(0, 0),
-             QStringLiteral("Saved \"twice\""));
-    const QStringList leftovers = QDir(m_dir->path()).entryList(QStringList{QStringLiteral(".p.tdl*")}, QDir::Hidden | QDir::Files);
-    QCOMPARE(leftovers, QStringList{});
+        QStringLiteral("Saved \"twice\""));
+    const QStringList leftovers
+        = QDir(m_dir->path())
+              .entryList(QStringList { QStringLiteral(".p.tdl*") }, QDir::Hidden | QDir::Files);
+    QCOMPARE(leftovers, QStringList {});
 }
 
 void TestLifecycle::saveAsOverwriteDeclinedChangesNothing()
 {
     const QString target = m_dir->filePath(QStringLiteral("existing.tdl"));
-    { QFile f(target); QVERIFY(f.open(QIODevice::WriteOnly)); f.write("keep me"); }
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
     m_life->SetDirty();
     m_prompter->fileNames << target;
     m_prompter->answers << false;
     m_life->dxSaveProjectAsClick();
-    QCOMPARE(m_prompter->shown, QStringList{QStringLiteral("Do you want to overwrite ") + target + QStringLiteral("?")});
+    QCOMPARE(m_prompter->shown,
+        QStringList { QStringLiteral("Do you want to overwrite ") + target + QStringLiteral("?") });
     QCOMPARE(fileBytes(target), QByteArray("keep me"));
     QVERIFY(m_life->isModified());
     QCOMPARE(m_life->projectFileName(), QString());
@@ -169,8 +186,9 @@ void TestLifecycle::confirmSaveAsksUntilSavedOrDeclined()
     m_prompter->answers << true << false; // Yes, then the save dialog is cancelled; then No
     m_prompter->fileNames << QString();
     m_life->ConfirmSave();
-    QCOMPARE(m_prompter->shown, (QStringList{QStringLiteral("Save Changes to Active Project?"),
-                                             QStringLiteral("Save Changes to Active Project?")}));
+    QCOMPARE(m_prompter->shown,
+        (QStringList { QStringLiteral("Save Changes to Active Project?"),
+            QStringLiteral("Save Changes to Active Project?") }));
     QVERIFY(m_life->isModified());
 
     const QString target = m_dir->filePath(QStringLiteral("later.tdl"));
@@ -178,42 +196,49 @@ void TestLifecycle::confirmSaveAsksUntilSavedOrDeclined()
     m_prompter->answers << true;
     m_prompter->fileNames << target;
     m_life->ConfirmSave();
-    QCOMPARE(m_prompter->shown, (QStringList{QStringLiteral("Save Changes to Active Project?"), QStringLiteral("Project Saved!")}));
+    QCOMPARE(m_prompter->shown,
+        (QStringList {
+            QStringLiteral("Save Changes to Active Project?"), QStringLiteral("Project Saved!") }));
     QVERIFY(QFileInfo::exists(target));
 }
 
 void TestLifecycle::openMissingFileDropsItFromTheRecentList()
 {
-    const QString a = ProjectFixture::create(m_dir->filePath(QStringLiteral("a.tdl")), {QStringLiteral("FromA")});
+    const QString a
+        = ProjectFixture::create(m_dir->filePath(QStringLiteral("a.tdl")), { QStringLiteral("FromA") });
     const QString b = ProjectFixture::create(m_dir->filePath(QStringLiteral("b.tdl")));
     const QString c = ProjectFixture::create(m_dir->filePath(QStringLiteral("c.tdl")));
     m_life->OpenProjectFile(c);
     m_life->OpenProjectFile(b);
     m_life->OpenProjectFile(a);
-    QCOMPARE(m_life->recentList(), (QStringList{a, b, c}));
+    QCOMPARE(m_life->recentList(), (QStringList { a, b, c }));
     QFile::remove(b);
     m_prompter->clear();
     m_life->dxBarApplicationMenu1ExtraPaneItemClick(1);
-    QCOMPARE(m_prompter->shown, QStringList{QStringLiteral("Unable to open file ") + b + QStringLiteral(" - please check file permissions")});
-    QCOMPARE(m_life->recentList(), (QStringList{a, c}));
+    QCOMPARE(m_prompter->shown,
+        QStringList { QStringLiteral("Unable to open file ") + b
+            + QStringLiteral(" - please check file permissions") });
+    QCOMPARE(m_life->recentList(), (QStringList { a, c }));
     QStringList mru;
     TextLines::read(folder() + QStringLiteral("mru.txt"), mru);
-    QCOMPARE(mru, (QStringList{a, c}));
+    QCOMPARE(mru, (QStringList { a, c }));
     QCOMPARE(m_life->projectFileName(), a);
     QCOMPARE(workingCategories(), QStringLiteral("General,FromA"));
 }
 
 void TestLifecycle::openABAOrdersTheRecentList()
 {
-    const QString a = ProjectFixture::create(m_dir->filePath(QStringLiteral("A.tdl")), {QStringLiteral("InA")});
-    const QString b = ProjectFixture::create(m_dir->filePath(QStringLiteral("B.tdl")), {QStringLiteral("InB")});
+    const QString a
+        = ProjectFixture::create(m_dir->filePath(QStringLiteral("A.tdl")), { QStringLiteral("InA") });
+    const QString b
+        = ProjectFixture::create(m_dir->filePath(QStringLiteral("B.tdl")), { QStringLiteral("InB") });
     m_life->OpenProjectFile(a);
     m_life->OpenProjectFile(b);
     QCOMPARE(workingCategories(), QStringLiteral("General,InB"));
     m_life->OpenProjectFile(a);
-    QCOMPARE(m_life->recentList(), (QStringList{a, b}));
+    QCOMPARE(m_life->recentList(), (QStringList { a, b }));
     QCOMPARE(workingCategories(), QStringLiteral("General,InA"));
-    QCOMPARE(m_hooks->categories, (QStringList{QStringLiteral("General"), QStringLiteral("InA")}));
+    QCOMPARE(m_hooks->categories, (QStringList { QStringLiteral("General"), QStringLiteral("InA") }));
     QVERIFY(m_prompter->shown.isEmpty());
     QVERIFY(!m_life->isModified());
 }
@@ -222,7 +247,7 @@ void TestLifecycle::openRejectsFilesThatAreNotProjects_data()
 {
     QTest::addColumn<QByteArray>("content"); // "DIR" makes a folder, "OTHERDB" another program's database
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("random bytes") << QByteArray::fromHex("00ff13a7c4e25b9910") .repeated(200);
+    QTest::newRow("random bytes") << QByteArray::fromHex("00ff13a7c4e25b9910").repeated(200);
     QTest::newRow("text") << QByteArray("these are my notes\r\nnot a project\r\n");
     QTest::newRow("truncated sqlite") << QByteArray("TRUNC");
     QTest::newRow("another program's database") << QByteArray("OTHERDB");
@@ -232,7 +257,8 @@ void TestLifecycle::openRejectsFilesThatAreNotProjects_data()
 void TestLifecycle::openRejectsFilesThatAreNotProjects()
 {
     QFETCH(QByteArray, content);
-    const QString good = ProjectFixture::create(m_dir->filePath(QStringLiteral("good.tdl")), {QStringLiteral("Kept")});
+    const QString good
+        = ProjectFixture::create(m_dir->filePath(QStringLiteral("good.tdl")), { QStringLiteral("Kept") });
     m_life->OpenProjectFile(good);
     m_db->execute(QStringLiteral("INSERT INTO categories (Category) VALUES ('Unsaved')"));
     m_life->SetDirty();
@@ -246,7 +272,7 @@ void TestLifecycle::openRejectsFilesThatAreNotProjects()
         other.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"));
     } else if (content == "TRUNC") {
         const QString big = ProjectFixture::create(m_dir->filePath(QStringLiteral("big.tdl")), {},
-                                                   QList<ProjectFixture::Site>(400, {QStringLiteral("s"), 1}));
+            QList<ProjectFixture::Site>(400, { QStringLiteral("s"), 1 }));
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(fileBytes(big).left(6000));
@@ -263,10 +289,11 @@ void TestLifecycle::openRejectsFilesThatAreNotProjects()
 
     m_life->OpenProjectFile(bad);
     QCOMPARE(m_prompter->shown.size(), 1);
-    QVERIFY2(m_prompter->shown.first().startsWith(QStringLiteral("Error Opening File - please try again.\r\n")),
-             qPrintable(m_prompter->shown.first()));
+    QVERIFY2(
+        m_prompter->shown.first().startsWith(QStringLiteral("Error Opening File - please try again.\r\n")),
+        qPrintable(m_prompter->shown.first()));
     QVERIFY(m_prompter->shown.first().size() > 40); // the reason is given
-    QCOMPARE(m_life->recentList(), QStringList{good});
+    QCOMPARE(m_life->recentList(), QStringList { good });
     QCOMPARE(m_life->projectFileName(), good);
     QVERIFY(m_life->isModified());
     QCOMPARE(workingCategories(), QStringLiteral("General,Kept,Unsaved"));
@@ -281,10 +308,12 @@ void TestLifecycle::openUpgradesOlderProjectWithoutMarkingIt()
     {
         Database db;
         db.open(old);
-        db.execute(QStringLiteral("CREATE TABLE categories ([ID] INTEGER PRIMARY KEY,[Category] VARCHAR (255))"));
+        db.execute(
+            QStringLiteral("CREATE TABLE categories ([ID] INTEGER PRIMARY KEY,[Category] VARCHAR (255))"));
         db.execute(QStringLiteral("INSERT INTO categories VALUES (1, 'Old')"));
-        db.execute(QStringLiteral("CREATE TABLE sites ([ID] INTEGER PRIMARY KEY,[Category] INTEGER, site_name VARCHAR (255), "
-                                  "site_url VARCHAR(1024), site_post VARCHAR(5000), is_post TINYINT(1))"));
+        db.execute(QStringLiteral(
+            "CREATE TABLE sites ([ID] INTEGER PRIMARY KEY,[Category] INTEGER, site_name VARCHAR (255), "
+            "site_url VARCHAR(1024), site_post VARCHAR(5000), is_post TINYINT(1))"));
         db.execute(QStringLiteral("INSERT INTO sites VALUES (1, 1, 's', 'http://h/?q=[SEARCH]', '', 0)"));
     }
     const QByteArray before = fileBytes(old);
@@ -292,7 +321,8 @@ void TestLifecycle::openUpgradesOlderProjectWithoutMarkingIt()
     QVERIFY(m_prompter->shown.isEmpty());
     QVERIFY(!m_life->isModified());
     QCOMPARE(fileBytes(old), before); // the upgrade reaches the file only with a save
-    QCOMPARE(m_db->query(QStringLiteral("SELECT site_url FROM sites")).text(0, 0), QStringLiteral("http://h/?q=[ZPQ-SEARCH-TERM]"));
+    QCOMPARE(m_db->query(QStringLiteral("SELECT site_url FROM sites")).text(0, 0),
+        QStringLiteral("http://h/?q=[ZPQ-SEARCH-TERM]"));
     m_life->dxSaveProjectClick();
     Database saved;
     saved.open(old);
@@ -302,10 +332,11 @@ void TestLifecycle::openUpgradesOlderProjectWithoutMarkingIt()
 
 void TestLifecycle::openKeepsTheSharedConnectionValid()
 {
-    const QString a = ProjectFixture::create(m_dir->filePath(QStringLiteral("a.tdl")), {QStringLiteral("A")});
+    const QString a
+        = ProjectFixture::create(m_dir->filePath(QStringLiteral("a.tdl")), { QStringLiteral("A") });
     m_life->OpenProjectFile(a);
     // Writes through the shared connection land in the working copy file, not in a moved inode.
-    m_db->execute(QStringLiteral("INSERT INTO categories (Category) VALUES (?1)"), {QStringLiteral("ID")});
+    m_db->execute(QStringLiteral("INSERT INTO categories (Category) VALUES (?1)"), { QStringLiteral("ID") });
     QCOMPARE(workingCategories(), QStringLiteral("General,A,ID"));
 }
 
@@ -324,11 +355,13 @@ void TestLifecycle::failedSaveLeavesTargetAndModifiedState()
     m_life->SetDirty();
     m_life->SaveProjectFile(path);
     QCOMPARE(m_prompter->shown.size(), 1);
-    QVERIFY(m_prompter->shown.first().startsWith(QStringLiteral("Error Saving File - please try again.\r\n")));
+    QVERIFY(
+        m_prompter->shown.first().startsWith(QStringLiteral("Error Saving File - please try again.\r\n")));
     QVERIFY(m_life->isModified());
     QCOMPARE(m_life->projectFileName(), QString());
     QVERIFY(m_life->recentList().isEmpty());
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tdl.")), QStringList{});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tdl.")),
+        QStringList {});
 }
 
 void TestLifecycle::recentListIsReadWithAnyLineEnds()
@@ -338,7 +371,7 @@ void TestLifecycle::recentListIsReadWithAnyLineEnds()
     f.write("/a.tdl\r/b.tdl\n\r\n/c.tdl");
     f.close();
     m_life->RefreshMRU(true);
-    QCOMPARE(m_life->recentList(), (QStringList{"/a.tdl", "/b.tdl", "", "/c.tdl"}));
+    QCOMPARE(m_life->recentList(), (QStringList { "/a.tdl", "/b.tdl", "", "/c.tdl" }));
 }
 
 QTEST_GUILESS_MAIN(TestLifecycle)

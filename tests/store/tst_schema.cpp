@@ -33,11 +33,14 @@ void TestSchema::freshProjectHasExactlyTheDesignedSchemaAndSeeds()
     QStringList sql;
     for (; !master.eof(); master.next())
         sql << master.text(QStringLiteral("sql"));
-    auto bare = [](const char *s) { QString t = QString::fromLatin1(s); return t.endsWith(';') ? t.chopped(1) : t; };
-    const QStringList expected{bare(Schema::kCreateAdmin),        bare(Schema::kCreateCategories),
-                               bare(Schema::kIndexCategories),    bare(Schema::kCreateSites),
-                               bare(Schema::kIndexSites),         bare(Schema::kCreateKeywords),
-                               bare(Schema::kIndexKeywordsKeyword), bare(Schema::kIndexKeywordsFormOrder)};
+    auto bare = [](const char *s) {
+        QString t = QString::fromLatin1(s);
+        return t.endsWith(';') ? t.chopped(1) : t;
+    };
+    const QStringList expected { bare(Schema::kCreateAdmin), bare(Schema::kCreateCategories),
+        bare(Schema::kIndexCategories), bare(Schema::kCreateSites), bare(Schema::kIndexSites),
+        bare(Schema::kCreateKeywords), bare(Schema::kIndexKeywordsKeyword),
+        bare(Schema::kIndexKeywordsFormOrder) };
     QCOMPARE(sql, expected);
     QVERIFY(sql.at(3).contains(QStringLiteral("is_post TINYINT(1), login_site_url VARCHAR(1024)")));
 
@@ -52,12 +55,13 @@ void TestSchema::freshProjectHasExactlyTheDesignedSchemaAndSeeds()
         }
         return out;
     };
-    QCOMPARE(rows(QStringLiteral("SELECT * FROM admin")), QStringList{QStringLiteral("1|1")});
-    QCOMPARE(rows(QStringLiteral("SELECT * FROM categories")), QStringList{QStringLiteral("1|General")});
-    QCOMPARE(rows(QStringLiteral("SELECT * FROM sites")), QStringList{});
+    QCOMPARE(rows(QStringLiteral("SELECT * FROM admin")), QStringList { QStringLiteral("1|1") });
+    QCOMPARE(rows(QStringLiteral("SELECT * FROM categories")), QStringList { QStringLiteral("1|General") });
+    QCOMPARE(rows(QStringLiteral("SELECT * FROM sites")), QStringList {});
     QCOMPARE(rows(QStringLiteral("SELECT * FROM keywords")),
-             QStringList{QStringLiteral("1|Search Term|ZPQ-SEARCH-TERM|0|100")});
-    QCOMPARE(db.query(QStringLiteral("SELECT typeof(version) AS t FROM admin")).text(0, 0), QStringLiteral("integer"));
+        QStringList { QStringLiteral("1|Search Term|ZPQ-SEARCH-TERM|0|100") });
+    QCOMPARE(db.query(QStringLiteral("SELECT typeof(version) AS t FROM admin")).text(0, 0),
+        QStringLiteral("integer"));
 }
 
 void TestSchema::upgrade_data()
@@ -75,26 +79,28 @@ void TestSchema::upgrade_data()
         "INSERT INTO sites VALUES (1, 1, 'a', 'http://x/?q=[SEARCH]&r=[SEARCH]&s=[search]', NULL, 0)");
 
     QTest::newRow("no admin, no keywords: seed field added")
-        << QStringList{oldSites, oldSite} << QStringList{QStringLiteral("Search Term|ZPQ-SEARCH-TERM")}
-        << QStringLiteral("http://x/?q=[ZPQ-SEARCH-TERM]&r=[ZPQ-SEARCH-TERM]&s=[search]") << QStringLiteral("null")
-        << true;
+        << QStringList { oldSites, oldSite } << QStringList { QStringLiteral("Search Term|ZPQ-SEARCH-TERM") }
+        << QStringLiteral("http://x/?q=[ZPQ-SEARCH-TERM]&r=[ZPQ-SEARCH-TERM]&s=[search]")
+        << QStringLiteral("null") << true;
     QTest::newRow("no admin, own keywords kept, no seed row")
-        << QStringList{oldSites, oldSite,
-                       QStringLiteral("CREATE TABLE keywords ([ID] INTEGER PRIMARY KEY,[Keyword] VARCHAR (255), "
-                                      "[Search_Text] VARCHAR(255), [Type] INTEGER DEFAULT 0, [Form_Order] INTEGER )"),
-                       QStringLiteral("INSERT INTO keywords VALUES (5, 'Author', 'ZZAUTHOR', 0, 1)")}
-        << QStringList{QStringLiteral("Author|ZZAUTHOR")}
-        << QStringLiteral("http://x/?q=[ZPQ-SEARCH-TERM]&r=[ZPQ-SEARCH-TERM]&s=[search]") << QStringLiteral("null")
-        << true;
+        << QStringList { oldSites, oldSite,
+               QStringLiteral("CREATE TABLE keywords ([ID] INTEGER PRIMARY KEY,[Keyword] VARCHAR (255), "
+                              "[Search_Text] VARCHAR(255), [Type] INTEGER DEFAULT 0, [Form_Order] INTEGER )"),
+               QStringLiteral("INSERT INTO keywords VALUES (5, 'Author', 'ZZAUTHOR', 0, 1)") }
+        << QStringList { QStringLiteral("Author|ZZAUTHOR") }
+        << QStringLiteral("http://x/?q=[ZPQ-SEARCH-TERM]&r=[ZPQ-SEARCH-TERM]&s=[search]")
+        << QStringLiteral("null") << true;
     QTest::newRow("empty admin table: nothing changes")
-        << QStringList{oldSites, oldSite, QStringLiteral("CREATE TABLE admin ([ID] INTEGER PRIMARY KEY,[version] INTEGER)")}
-        << QStringList{} << QStringLiteral("http://x/?q=[SEARCH]&r=[SEARCH]&s=[search]") << QStringLiteral("null")
-        << false;
+        << QStringList { oldSites, oldSite,
+               QStringLiteral("CREATE TABLE admin ([ID] INTEGER PRIMARY KEY,[version] INTEGER)") }
+        << QStringList {} << QStringLiteral("http://x/?q=[SEARCH]&r=[SEARCH]&s=[search]")
+        << QStringLiteral("null") << false;
     QTest::newRow("admin named in other letter case counts")
-        << QStringList{oldSites, oldSite, QStringLiteral("CREATE TABLE ADMIN (ID INTEGER, version INTEGER)"),
-                       QStringLiteral("INSERT INTO ADMIN VALUES (1, 7)")}
-        << QStringList{} << QStringLiteral("http://x/?q=[SEARCH]&r=[SEARCH]&s=[search]") << QStringLiteral("null")
-        << false;
+        << QStringList { oldSites, oldSite,
+               QStringLiteral("CREATE TABLE ADMIN (ID INTEGER, version INTEGER)"),
+               QStringLiteral("INSERT INTO ADMIN VALUES (1, 7)") }
+        << QStringList {} << QStringLiteral("http://x/?q=[SEARCH]&r=[SEARCH]&s=[search]")
+        << QStringLiteral("null") << false;
 }
 
 void TestSchema::upgrade()
@@ -105,7 +111,8 @@ void TestSchema::upgrade()
     QFETCH(QString, expectedPostType);
     QFETCH(bool, expectLoginColumns);
 
-    const QString path = m_dir.filePath(QStringLiteral("up_%1.db").arg(QTest::currentDataTag()).replace(' ', '_'));
+    const QString path
+        = m_dir.filePath(QStringLiteral("up_%1.db").arg(QTest::currentDataTag()).replace(' ', '_'));
     Database db;
     db.open(path);
     for (const QString &s : setup)
@@ -125,7 +132,9 @@ void TestSchema::upgrade()
     ResultTable site = db.query(QStringLiteral("SELECT site_url, typeof(site_post) AS pt FROM sites"));
     QCOMPARE(site.text(QStringLiteral("site_url")), expectedUrl);
     QCOMPARE(site.text(QStringLiteral("pt")), expectedPostType);
-    const bool hasLogin = db.query(QStringLiteral("SELECT * FROM sites")).columns().contains(QStringLiteral("login_password"));
+    const bool hasLogin = db.query(QStringLiteral("SELECT * FROM sites"))
+                              .columns()
+                              .contains(QStringLiteral("login_password"));
     QCOMPARE(hasLogin, expectLoginColumns);
 }
 
@@ -147,13 +156,15 @@ void TestSchema::userValuesAreBoundNotSpliced()
     Database db;
     db.open(m_dir.filePath(QStringLiteral("bind.db")));
     Schema::createFreshTables(db);
-    for (const QString &name : {QStringLiteral("ID"), QStringLiteral("Category"), QStringLiteral("a \"quoted\" name"),
-                                QStringLiteral("O'Brien"), QStringLiteral("<b>&amp;</b>")}) {
-        db.execute(QStringLiteral("UPDATE categories SET Category = ?1 WHERE ID = 1"), {name});
+    for (const QString &name :
+        { QStringLiteral("ID"), QStringLiteral("Category"), QStringLiteral("a \"quoted\" name"),
+            QStringLiteral("O'Brien"), QStringLiteral("<b>&amp;</b>") }) {
+        db.execute(QStringLiteral("UPDATE categories SET Category = ?1 WHERE ID = 1"), { name });
         QCOMPARE(db.query(QStringLiteral("SELECT Category FROM categories WHERE ID = 1")).text(0, 0), name);
     }
     QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(QStringLiteral("SELECT nosuchcolumn FROM categories")));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(QStringLiteral("SELECT ID FROM categories")).text(QStringLiteral("nope")));
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError, db.query(QStringLiteral("SELECT ID FROM categories")).text(QStringLiteral("nope")));
 }
 
 void TestSchema::escapeString_data()
@@ -162,7 +173,8 @@ void TestSchema::escapeString_data()
     QTest::addColumn<QString>("out");
     QTest::newRow("two quotes") << QStringLiteral("a\"b\"c") << QStringLiteral("a\"\"b\"\"c");
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("nothing to escape") << QStringLiteral("it's 50% \\ done\t") << QStringLiteral("it's 50% \\ done\t");
+    QTest::newRow("nothing to escape")
+        << QStringLiteral("it's 50% \\ done\t") << QStringLiteral("it's 50% \\ done\t");
     QTest::newRow("doubled stays doubled once") << QStringLiteral("\"\"") << QStringLiteral("\"\"\"\"");
 }
 

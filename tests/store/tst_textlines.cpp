@@ -20,14 +20,15 @@ void TestTextLines::parse_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("empty file") << QByteArray() << QStringList{};
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-    QTest::newRow("mixed ends") << QByteArray("a\rb\nc\r\nd") << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("empty lines are entries") << QByteArray("a\r\n\r\n\nb\r\n") << QStringList{"a", "", "", "b"};
-    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("empty file") << QByteArray() << QStringList {};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList { "a", "b" };
+    QTest::newRow("mixed ends") << QByteArray("a\rb\nc\r\nd") << QStringList { "a", "b", "c", "d" };
+    QTest::newRow("empty lines are entries")
+        << QByteArray("a\r\n\r\n\nb\r\n") << QStringList { "a", "", "", "b" };
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList { "a", "", "b" };
     QTest::newRow("non-UTF-8 byte keeps the line")
         << QByteArray("/tmp/caf\xe9.tdl\r\n/tmp/b.tdl\r\n")
-        << QStringList{QString::fromLocal8Bit("/tmp/caf\xe9.tdl"), "/tmp/b.tdl"};
+        << QStringList { QString::fromLocal8Bit("/tmp/caf\xe9.tdl"), "/tmp/b.tdl" };
 }
 
 void TestTextLines::parse()
@@ -41,7 +42,8 @@ void TestTextLines::writeUsesCrLfAndReadsBack()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("mru.txt"));
-    const QStringList lines{QStringLiteral("/home/u/A.tdl"), QStringLiteral("/home/u/Ünïcode B.tdl"), QString()};
+    const QStringList lines { QStringLiteral("/home/u/A.tdl"), QStringLiteral("/home/u/Ünïcode B.tdl"),
+        QString() };
     QVERIFY(TextLines::write(path, lines));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -55,10 +57,10 @@ void TestTextLines::writeUsesCrLfAndReadsBack()
 
 void TestTextLines::unwritableFileIsReportedNotThrown()
 {
-    QStringList lines{QStringLiteral("kept")};
+    QStringList lines { QStringLiteral("kept") };
     QVERIFY(!TextLines::write(QStringLiteral("/nonexistent-folder/mru.txt"), lines));
     QVERIFY(!TextLines::read(QStringLiteral("/nonexistent-folder/mru.txt"), lines));
-    QCOMPARE(lines, QStringList{QStringLiteral("kept")});
+    QCOMPARE(lines, QStringList { QStringLiteral("kept") });
 }
 
 void TestTextLines::recentList_data()
@@ -66,12 +68,12 @@ void TestTextLines::recentList_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("new on top") << QStringList{"/b"} << "/a" << QStringList{"/a", "/b"};
-    QTest::newRow("A B A") << QStringList{"/b", "/a"} << "/a" << QStringList{"/a", "/b"};
+    QTest::newRow("new on top") << QStringList { "/b" } << "/a" << QStringList { "/a", "/b" };
+    QTest::newRow("A B A") << QStringList { "/b", "/a" } << "/a" << QStringList { "/a", "/b" };
     QTest::newRow("other letter case replaced, new spelling kept")
-        << QStringList{"/x", "/P/Proj.tdl"} << "/p/proj.TDL" << QStringList{"/p/proj.TDL", "/x"};
+        << QStringList { "/x", "/P/Proj.tdl" } << "/p/proj.TDL" << QStringList { "/p/proj.TDL", "/x" };
     QTest::newRow("only the first duplicate goes")
-        << QStringList{"/a", "/A", "/c"} << "/a" << QStringList{"/a", "/A", "/c"};
+        << QStringList { "/a", "/A", "/c" } << "/a" << QStringList { "/a", "/A", "/c" };
 }
 
 void TestTextLines::recentList()

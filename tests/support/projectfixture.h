@@ -10,9 +10,19 @@ namespace ProjectFixture {
 
 struct Site
 {
+    Site(const QString &name, int category,
+        const QString &url = QStringLiteral("http://127.0.0.1/search?q=[ZPQ-SEARCH-TERM]"),
+        const QString &post = QString())
+        : name(name)
+        , category(category)
+        , url(url)
+        , post(post)
+    {
+    }
+
     QString name;
     int category;
-    QString url = QStringLiteral("http://127.0.0.1/search?q=[ZPQ-SEARCH-TERM]");
+    QString url;
     QString post;
 };
 

@@ -11,11 +11,11 @@
 class ScriptedPrompter final : public Prompter
 {
 public:
-    QStringList shown;      // every text shown, in order, questions included
-    QStringList kinds;      // "warning", "error", "information", "question" for each shown text
-    QList<bool> answers;    // answers to questions, in order
-    QStringList fileNames;  // answers to file dialogs, in order ("" = cancelled)
-    QStringList texts;      // answers to text prompts, in order; a null QString = cancelled
+    QStringList shown; // every text shown, in order, questions included
+    QStringList kinds; // "warning", "error", "information", "question" for each shown text
+    QList<bool> answers; // answers to questions, in order
+    QStringList fileNames; // answers to file dialogs, in order ("" = cancelled)
+    QStringList texts; // answers to text prompts, in order; a null QString = cancelled
     // Runs while a message is on show, as events that arrive during a real message box do.
     std::function<void(const QString &)> whileShown;
 
@@ -27,7 +27,11 @@ public:
     QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override;
     bool getText(const QString &title, const QString &label, QString &text) override;
 
-    void clear() { shown.clear(); kinds.clear(); }
+    void clear()
+    {
+        shown.clear();
+        kinds.clear();
+    }
 
 private:
     void record(const QString &kind, const QString &text)
