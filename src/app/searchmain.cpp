@@ -12,6 +12,7 @@
 #include "store/databaseerror.h"
 #include "store/projectlifecycle.h"
 #include "store/textlines.h"
+#include "ui/browsertoolbar.h"
 #include "ui/keyboardstate.h"
 #include "ui/prompter.h"
 #include "ui/ribbon.h"
@@ -35,7 +36,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QUrl>
 
 // The resources live in a static library: name them, or the linker may leave them out.
@@ -117,44 +117,23 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     w.chkSiteCategories = chkSiteCategories;
     w.chkSitesTicked = chkSitesTicked;
     w.lstSites = lstSites;
-    w.lstSelectSite = lstSelectSite;
     w.panRecordCount = panRecordCount;
     w.cxEditSite = cxEditSite;
     w.cxDeleteSite = cxDeleteSite;
-    w.panTopSearch = panTopSearch;
-    w.panPleaseSelectSite = panPleaseSelectSite;
-    w.chkDisablePopups = chkDisablePopups;
-    w.bGo = bGo;
-    w.cxSearchAgain = cxSearchAgain;
-    w.sbSearchFields = sbSearchFields;
-    w.panBrowsers = panBrowsers;
-    w.dxFirst = dxFirst;
-    w.dxPrev = dxPrev;
-    w.dxNext = dxNext;
-    w.dxLast = dxLast;
-    w.dxImportBacklinks = dxImportBacklinks;
-    m_selection = new SiteSelection(m_db, m_prompter, w, *m_fields, this);
+    m_selection = new SiteSelection(m_db, m_prompter, w, this);
     SearchWidgets sw;
-    sw.lstSelectSite = lstSelectSite;
-    sw.lstSites = lstSites;
-    sw.chkCategories = chkCategories;
-    sw.chkSiteCategories = chkSiteCategories;
-    sw.chkSitesTicked = chkSitesTicked;
-    sw.chkDisablePopups = chkDisablePopups;
-    sw.panRecordCount = panRecordCount;
     sw.panTopSearch = panTopSearch;
+    sw.panPleaseSelectSite = panPleaseSelectSite;
+    sw.chkDisablePopups = chkDisablePopups;
     sw.sbSearchFields = sbSearchFields;
     sw.bGo = bGo;
     sw.cxSearchAgain = cxSearchAgain;
+    sw.lstSelectSite = lstSelectSite;
     sw.panBrowsers = panBrowsers;
     sw.PnlBrowsers = PnlBrowsers;
     sw.pcBrowsers = pcBrowsers;
     sw.pb = pb;
-    sw.edLink2 = edLink2;
-    sw.bBack1 = bBack1;
-    sw.bNext1 = bNext1;
-    sw.bStop1 = bStop1;
-    sw.bRefresh1 = bRefresh1;
+    sw.toolbar = panURL;
     sw.dxSiteCategoryManagement = dxSiteCategoryManagement;
     sw.dxImportBacklinks = dxImportBacklinks;
     sw.dxFirst = dxFirst;
@@ -162,7 +141,12 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     sw.dxNext = dxNext;
     sw.dxLast = dxLast;
     m_search = new SearchRun(m_db, m_prompter, *m_selection, *m_fields, sw, m_browsers, this);
-    m_selection->setSearchModeHooks(m_search);
+    connect(m_selection, &SiteSelection::siteTicksChanged, m_search, &SearchRun::showReadiness);
+    connect(m_selection, &SiteSelection::siteListEmptied, m_search, &SearchRun::hideResults);
+    connect(m_selection, &SiteSelection::searchedSiteChosen, m_search, &SearchRun::selectSearchedSite);
+    connect(m_search, &SearchRun::searchModeEntered, m_selection, &SiteSelection::enterSearchMode);
+    connect(m_search, &SearchRun::searchModeLeft, m_selection, &SiteSelection::leaveSearchMode);
+    connect(m_search, &SearchRun::searchedSiteUnselected, m_selection, &SiteSelection::unlockCategories);
     m_lifecycle->setHooks(this);
 
     connect(m_lifecycle, &ProjectLifecycle::modifiedChanged, this, [this](bool modified) {
@@ -191,10 +175,11 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     connect(dxBarLargeButton2, &QAction::triggered, this, &TfrmMain::dxBarLargeButton2Click);
     connect(dxExit, &QAction::triggered, this, &QWidget::close);
     connect(bCopy, &QPushButton::clicked, this, [this] {
+        QLineEdit *edLink2 = panURL->addressBox();
         edLink2->selectAll();
         QApplication::clipboard()->setText(edLink2->text());
     });
-    connect(bLaunch, &QPushButton::clicked, this, [this] { BrowseURL(edLink2->text()); });
+    connect(bLaunch, &QPushButton::clicked, this, [this] { BrowseURL(panURL->addressBox()->text()); });
 
     // The windows of the program, in their order: the category manager, the splash window, the
     // add-website dialog, the edit-site dialog.
@@ -425,37 +410,12 @@ QWidget *TfrmMain::buildRightPane()
     auto *pnlLayout = new QVBoxLayout(PnlBrowsers);
     pnlLayout->setContentsMargins(0, 0, 0, 0);
     pnlLayout->setSpacing(0);
-    panURL = new QWidget(PnlBrowsers);
+    panURL = new BrowserToolbar(BrowserToolbar::Look::ResultStrip, PnlBrowsers);
     panURL->setObjectName(QStringLiteral("panURL"));
-    panURL->setAttribute(Qt::WA_StyledBackground, true);
-    panURL->setFixedHeight(39);
-    auto imageButton = [this](const char *name, const QString &hint, const QString &iconName, int left) {
-        auto *b = new QToolButton(panURL);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(hint);
-        b->setIcon(icon(iconName));
-        b->setIconSize(QSize(22, 22));
-        b->setAutoRaise(true);
-        b->setGeometry(left, 2, 38, 36);
-        b->setEnabled(false);
-        return b;
-    };
-    bBack1 = imageButton("bBack1", QStringLiteral("Back"), QStringLiteral("back"), 2);
-    bNext1 = imageButton("bNext1", QStringLiteral("Forward"), QStringLiteral("forward"), 42);
-    bStop1 = imageButton("bStop1", QStringLiteral("Stop"), QStringLiteral("stop"), 80);
-    bRefresh1 = imageButton("bRefresh1", QStringLiteral("Refresh"), QStringLiteral("refresh"), 120);
     bCopy
         = new QPushButton(icon(QStringLiteral("copy-url")), QStringLiteral("Copy URL to Clipboard"), panURL);
     bCopy->setObjectName(QStringLiteral("bCopy"));
     bCopy->setGeometry(160, 2, 145, 36);
-    panDisplayURL = new QFrame(panURL);
-    panDisplayURL->setObjectName(QStringLiteral("panDisplayURL"));
-    panDisplayURL->setGeometry(306, 4, 683, 33);
-    edLink2 = new QLineEdit(panDisplayURL);
-    edLink2->setObjectName(QStringLiteral("edLink2"));
-    edLink2->setReadOnly(true);
-    edLink2->setFrame(false);
-    edLink2->setGeometry(8, 5, 665, 23);
     bLaunch = new QPushButton(
         icon(QStringLiteral("launch-browser")), QStringLiteral("Launch in Default Web Browser"), panURL);
     bLaunch->setObjectName(QStringLiteral("bLaunch"));
@@ -608,6 +568,8 @@ void TfrmMain::panURLResize()
 {
     // The designed places (frame W - 502 wide, launch button at W - 195) hold as long as the two
     // text buttons fit their designed widths; with wider captions the address frame gives way.
+    QFrame *panDisplayURL = panURL->addressFrame();
+    QLineEdit *edLink2 = panURL->addressBox();
     const int w = panURL->width();
     const int frameLeft = qMax(306, bCopy->geometry().right() + 2);
     const int launchLeft = qMin(w - 195, w - bLaunch->width() - 2);

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class BrowserToolbar;
 class KeyboardState;
 class Prompter;
 class ProjectLifecycle;
@@ -24,14 +25,12 @@ class TfrmSplash;
 class QAction;
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
 
 // The main window: builds the frame (ribbon, panes, status bar), owns the shared connection and
 // the controllers, and wires the commands to them.
@@ -153,11 +152,8 @@ private:
 
     QWidget *panBrowsers = nullptr;
     QWidget *PnlBrowsers = nullptr;
-    QWidget *panURL = nullptr;
-    QToolButton *bBack1 = nullptr, *bNext1 = nullptr, *bStop1 = nullptr, *bRefresh1 = nullptr;
+    BrowserToolbar *panURL = nullptr; // bBack1, bNext1, bStop1, bRefresh1, panDisplayURL, edLink2
     QPushButton *bCopy = nullptr, *bLaunch = nullptr;
-    QWidget *panDisplayURL = nullptr;
-    QLineEdit *edLink2 = nullptr;
     QStackedWidget *pcBrowsers = nullptr;
     QProgressBar *pb = nullptr;
 

@@ -5,6 +5,7 @@
 #include "catalogue/learner.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
 
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 // The resources are compiled into a static library: they must be pulled in by name. Registering
@@ -31,18 +31,6 @@ static void initResources()
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-QToolButton *browserButton(QWidget *parent, const char *name, const char *icon, const QString &hint)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(hint);
-    button->setAutoRaise(true);
-    button->setFixedSize(32, 32);
-    return button;
-}
 
 QLabel *label(const QString &text, QWidget *parent, const char *name = nullptr)
 {
@@ -117,24 +105,12 @@ void TfrmAddWebsite::buildWidgets()
 
     auto *addressRow = new QHBoxLayout;
     addressRow->setSpacing(2);
-    m_bBack1 = browserButton(m_panURL, "bBack1", "back", QStringLiteral("Back"));
-    m_bNext1 = browserButton(m_panURL, "bNext1", "forward", QStringLiteral("Forward"));
-    m_bStop1 = browserButton(m_panURL, "bStop1", "stop", QStringLiteral("Stop"));
-    m_bRefresh1 = browserButton(m_panURL, "bRefresh1", "refresh", QStringLiteral("Refresh"));
-    for (QToolButton *button : { m_bBack1, m_bNext1, m_bStop1, m_bRefresh1 })
-        addressRow->addWidget(button);
-    addressRow->addSpacing(6);
-    auto *addressFrame = new QFrame(m_panURL);
-    addressFrame->setObjectName(QStringLiteral("panAddress"));
-    auto *addressLayout = new QHBoxLayout(addressFrame);
-    addressLayout->setContentsMargins(8, 1, 4, 1);
-    m_edAddress = new QLineEdit(addressFrame);
-    m_edAddress->setObjectName(QStringLiteral("edAddress"));
+    m_toolbar = new BrowserToolbar(BrowserToolbar::Look::AddressRow, m_panURL);
+    m_edAddress = m_toolbar->addressBox();
     m_edAddress->setPlaceholderText(QStringLiteral("Address of the site, e.g. https://www.example.com"));
     m_edAddress->setClearButtonEnabled(true);
     m_edAddress->installEventFilter(this);
-    addressLayout->addWidget(m_edAddress);
-    addressRow->addWidget(addressFrame, 1);
+    addressRow->addWidget(m_toolbar, 1);
     addressRow->addSpacing(6);
     m_bGo = new QPushButton(QIcon(QStringLiteral(":/icons/search.svg")), QStringLiteral("Go"), m_panURL);
     m_bGo->setObjectName(QStringLiteral("bGo"));
@@ -277,10 +253,10 @@ void TfrmAddWebsite::buildWidgets()
         hidden->hide();
 
     connect(m_bGo, &QPushButton::clicked, this, &TfrmAddWebsite::bGoClick);
-    connect(m_bBack1, &QToolButton::clicked, this, &TfrmAddWebsite::bBack1Click);
-    connect(m_bNext1, &QToolButton::clicked, this, &TfrmAddWebsite::bNext1Click);
-    connect(m_bStop1, &QToolButton::clicked, this, &TfrmAddWebsite::bStop1Click);
-    connect(m_bRefresh1, &QToolButton::clicked, this, &TfrmAddWebsite::bRefresh1Click);
+    connect(m_toolbar, &BrowserToolbar::backClicked, this, &TfrmAddWebsite::bBack1Click);
+    connect(m_toolbar, &BrowserToolbar::forwardClicked, this, &TfrmAddWebsite::bNext1Click);
+    connect(m_toolbar, &BrowserToolbar::stopClicked, this, &TfrmAddWebsite::bStop1Click);
+    connect(m_toolbar, &BrowserToolbar::refreshClicked, this, &TfrmAddWebsite::bRefresh1Click);
     connect(m_bOK, &QPushButton::clicked, this, &TfrmAddWebsite::bOKClick);
     connect(m_bCancel, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
     connect(m_edName, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
@@ -293,8 +269,6 @@ void TfrmAddWebsite::buildWidgets()
     m_panTellSearch->hide();
     m_panBottom->hide();
     m_labLoginInfo->hide();
-    for (QToolButton *button : { m_bBack1, m_bNext1, m_bStop1, m_bRefresh1 })
-        button->setEnabled(false);
     edNameChange();
 }
 
@@ -327,8 +301,7 @@ bool TfrmAddWebsite::prepare()
 
     m_edAddress->clear();
     m_edAddress->setEnabled(true);
-    for (QToolButton *button : { m_bBack1, m_bNext1, m_bStop1, m_bRefresh1 })
-        button->setEnabled(false);
+    m_toolbar->disableButtons();
     m_progress->setValue(0);
     m_middle->setCurrentIndex(0);
     m_edName->clear();
@@ -366,7 +339,9 @@ void TfrmAddWebsite::createBrowser()
     connect(m_browser, &Browser::navigateComplete, this, &TfrmAddWebsite::wbNavigateComplete2);
     connect(m_browser, &Browser::documentComplete, this, &TfrmAddWebsite::wbDocumentComplete);
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
-    connect(m_browser, &Browser::commandStateChange, this, &TfrmAddWebsite::wbCommandStateChange);
+    connect(m_browser, &Browser::busyChanged, m_toolbar, &BrowserToolbar::setStopEnabled);
+    connect(m_browser, &Browser::canGoBackChanged, m_toolbar, &BrowserToolbar::setBackEnabled);
+    connect(m_browser, &Browser::canGoForwardChanged, m_toolbar, &BrowserToolbar::setForwardEnabled);
 }
 
 void TfrmAddWebsite::dropBrowser()
@@ -413,8 +388,7 @@ bool TfrmAddWebsite::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmAddWebsite::navigateStep()
 {
-    for (QToolButton *button : { m_bBack1, m_bNext1, m_bStop1, m_bRefresh1 })
-        button->setEnabled(false);
+    m_toolbar->disableButtons();
     m_txtLink->clear();
     m_txtPostData->clear();
     if (m_browser)
@@ -528,7 +502,7 @@ void TfrmAddWebsite::wbBeforeNavigate2(const QString &address, const QByteArray 
 void TfrmAddWebsite::wbNavigateComplete2()
 {
     m_middle->setCurrentWidget(m_panWBBack);
-    m_bRefresh1->setEnabled(true);
+    m_toolbar->setRefreshEnabled(true);
 }
 
 void TfrmAddWebsite::wbDocumentComplete()
@@ -543,23 +517,6 @@ void TfrmAddWebsite::wbProgressChange(int progress, int maximum)
 {
     m_progress->setMaximum(maximum);
     m_progress->setValue(progress);
-}
-
-void TfrmAddWebsite::wbCommandStateChange(int command, bool enabled)
-{
-    switch (command) {
-    case Browser::CommandUpdate:
-        m_bStop1->setEnabled(m_browser && m_browser->isBusy());
-        break;
-    case Browser::CommandForward:
-        m_bNext1->setEnabled(enabled);
-        break;
-    case Browser::CommandBack:
-        m_bBack1->setEnabled(enabled);
-        break;
-    default:
-        break;
-    }
 }
 
 void TfrmAddWebsite::edNameChange()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class AddWebsiteHost;
+class BrowserToolbar;
 class Database;
 class KeywordGrid;
 class Prompter;
@@ -18,7 +19,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 
 // "Learn and Add Website": the user browses to a site's search page in the dialog's own browser,
 // performs one search with the placeholder values shown, and the request the site's form sends is
@@ -82,7 +82,6 @@ private:
     void wbNavigateComplete2();
     void wbDocumentComplete();
     void wbProgressChange(int progress, int maximum);
-    void wbCommandStateChange(int command, bool enabled);
     void edNameChange();
     void bOKClick();
     void bCancelClick();
@@ -106,10 +105,7 @@ private:
     QPointer<Browser> m_browser;
 
     QFrame *m_panURL = nullptr;
-    QToolButton *m_bBack1 = nullptr;
-    QToolButton *m_bNext1 = nullptr;
-    QToolButton *m_bStop1 = nullptr;
-    QToolButton *m_bRefresh1 = nullptr;
+    BrowserToolbar *m_toolbar = nullptr;
     QProgressBar *m_progress = nullptr;
     QLineEdit *m_edAddress = nullptr;
     QPushButton *m_bGo = nullptr;

@@ -5,6 +5,7 @@
 #include "selection/siteselection.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -12,12 +13,10 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,10 +76,10 @@ SearchRun::SearchRun(Database &db, Prompter &prompter, SiteSelection &selection,
     connect(m_w.cxSearchAgain, &QPushButton::clicked, this, &SearchRun::cxSearchAgainClick);
     // A click or the arrow keys: whatever moves the selection shows that site.
     connect(m_w.lstSelectSite, &QListWidget::currentRowChanged, this, [this] { lstSelectSiteClick(); });
-    connect(m_w.bBack1, &QToolButton::clicked, this, &SearchRun::bBack1Click);
-    connect(m_w.bNext1, &QToolButton::clicked, this, &SearchRun::bNext1Click);
-    connect(m_w.bStop1, &QToolButton::clicked, this, &SearchRun::bStop1Click);
-    connect(m_w.bRefresh1, &QToolButton::clicked, this, &SearchRun::bRefresh1Click);
+    connect(m_w.toolbar, &BrowserToolbar::backClicked, this, &SearchRun::bBack1Click);
+    connect(m_w.toolbar, &BrowserToolbar::forwardClicked, this, &SearchRun::bNext1Click);
+    connect(m_w.toolbar, &BrowserToolbar::stopClicked, this, &SearchRun::bStop1Click);
+    connect(m_w.toolbar, &BrowserToolbar::refreshClicked, this, &SearchRun::bRefresh1Click);
 }
 
 SearchRun::~SearchRun() = default;
@@ -141,7 +140,7 @@ void SearchRun::bGoClick()
         return;
     }
 
-    m_w.edLink2->clear();
+    m_w.toolbar->addressBox()->clear();
     {
         const QSignalBlocker block(m_w.lstSelectSite);
         m_w.lstSelectSite->clear();
@@ -236,8 +235,12 @@ void SearchRun::SearchSite(int siteIndex)
         connect(browser, &Browser::progressChange, this,
             [this, browser](int progress, int maximum) { wbProgressChange(browser, progress, maximum); });
         connect(browser, &Browser::navigateComplete, this, [this, browser] { wbNavigateComplete2(browser); });
-        connect(browser, &Browser::commandStateChange, this,
-            [this, browser](int command, bool enabled) { wbCommandStateChange(browser, command, enabled); });
+        connect(browser, &Browser::canGoBackChanged, this, [this, browser](bool can) {
+            wbCommandStateChange(browser, { can, std::nullopt });
+        });
+        connect(browser, &Browser::canGoForwardChanged, this, [this, browser](bool can) {
+            wbCommandStateChange(browser, { std::nullopt, can });
+        });
         connect(
             browser, &Browser::loadFinished, this, [this, browser](bool ok) { wbLoadFinished(browser, ok); });
 
@@ -282,13 +285,13 @@ SearchRun::PageState SearchRun::pageState(int searchedPosition) const
     return m_states.value(searchedPosition, PageState::Loading);
 }
 
-QString SearchRun::historyState(const Browser *browser) const
+SearchRun::HistoryState SearchRun::historyState(const Browser *browser) const
 {
     for (const ResultPage &page : m_pages) {
         if (page.browser == browser)
             return page.history;
     }
-    return QString();
+    return {};
 }
 
 void SearchRun::wbProgressChange(Browser *browser, int progress, int maximum)
@@ -318,25 +321,29 @@ void SearchRun::wbNavigateComplete2(Browser *browser)
         return;
     }
     if (siteIndex == m_currentSiteIndex && browser == m_currentBrowser) {
-        m_w.bStop1->setEnabled(true);
-        m_w.bRefresh1->setEnabled(true);
-        m_w.edLink2->setText(browser->locationUrl().toString());
+        m_w.toolbar->setStopEnabled(true);
+        m_w.toolbar->setRefreshEnabled(true);
+        m_w.toolbar->addressBox()->setText(browser->locationUrl().toString());
     }
 }
 
-void SearchRun::wbCommandStateChange(Browser *browser, int command, bool enabled)
+void SearchRun::wbCommandStateChange(Browser *browser, const HistoryState &reported)
 {
     ResultPage *page = pageOf(browser);
     if (!page)
         return;
-    if (command == Browser::CommandForward)
-        page->history[1] = enabled ? QLatin1Char('1') : QLatin1Char('0');
-    else if (command == Browser::CommandBack)
-        page->history[0] = enabled ? QLatin1Char('1') : QLatin1Char('0');
-    if (page->siteIndex == m_currentSiteIndex && browser == m_currentBrowser) {
-        m_w.bBack1->setEnabled(page->history.at(0) == QLatin1Char('1'));
-        m_w.bNext1->setEnabled(page->history.at(1) == QLatin1Char('1'));
-    }
+    if (reported.back)
+        page->history.back = reported.back;
+    if (reported.forward)
+        page->history.forward = reported.forward;
+    if (page->siteIndex == m_currentSiteIndex && browser == m_currentBrowser)
+        showHistory(page->history);
+}
+
+void SearchRun::showHistory(const HistoryState &history)
+{
+    m_w.toolbar->setBackEnabled(history.back.value_or(false));
+    m_w.toolbar->setForwardEnabled(history.forward.value_or(false));
 }
 
 void SearchRun::wbLoadFinished(Browser *browser, bool ok)
@@ -362,7 +369,7 @@ void SearchRun::lstSelectSiteClick()
     EnableBrowseButtons();
     const int row = m_w.lstSelectSite->currentRow();
     if (row < 0 || row >= m_relativeIndex.size()) {
-        m_w.chkCategories->setEnabled(true);
+        emit searchedSiteUnselected();
         m_w.lstSelectSite->setEnabled(true);
         return;
     }
@@ -372,9 +379,8 @@ void SearchRun::lstSelectSiteClick()
 
 void SearchRun::SetBrowserVisible(int siteIndex, bool show)
 {
-    for (QToolButton *b : { m_w.bBack1, m_w.bNext1, m_w.bStop1, m_w.bRefresh1 })
-        b->setEnabled(false);
-    m_w.edLink2->clear();
+    m_w.toolbar->disableButtons();
+    m_w.toolbar->addressBox()->clear();
     m_w.pcBrowsers->setCurrentWidget(m_blank);
     m_w.pb->setValue(0);
     m_currentSiteIndex = siteIndex;
@@ -388,7 +394,7 @@ void SearchRun::SetBrowserVisible(int siteIndex, bool show)
     }
     m_w.PnlBrowsers->show();
     m_currentBrowser = nullptr;
-    QString history = QStringLiteral("xx");
+    HistoryState history;
     for (const ResultPage &page : qAsConst(m_pages)) {
         if (page.siteIndex != siteIndex || !page.page)
             continue;
@@ -398,11 +404,10 @@ void SearchRun::SetBrowserVisible(int siteIndex, bool show)
     }
     m_w.pcBrowsers->show();
     if (m_currentBrowser) {
-        m_w.bBack1->setEnabled(history.at(0) == QLatin1Char('1'));
-        m_w.bNext1->setEnabled(history.at(1) == QLatin1Char('1'));
-        m_w.bStop1->setEnabled(true);
-        m_w.bRefresh1->setEnabled(true);
-        m_w.edLink2->setText(m_currentBrowser->locationUrl().toString());
+        showHistory(history);
+        m_w.toolbar->setStopEnabled(true);
+        m_w.toolbar->setRefreshEnabled(true);
+        m_w.toolbar->addressBox()->setText(m_currentBrowser->locationUrl().toString());
     }
 }
 
@@ -419,10 +424,7 @@ void SearchRun::EnableBrowseButtons()
 void SearchRun::DoSearchMode()
 {
     m_searchMode = true;
-    m_w.lstSites->hide();
     m_w.lstSelectSite->show();
-    m_w.chkCategories->setEnabled(false);
-    m_w.panRecordCount->hide();
     m_w.cxSearchAgain->show();
     m_w.bGo->hide();
     m_w.panTopSearch->setFixedHeight(96);
@@ -431,17 +433,13 @@ void SearchRun::DoSearchMode()
     m_w.dxImportBacklinks->setEnabled(false);
     EnableBrowseButtons();
     m_w.chkDisablePopups->setEnabled(false);
-    m_w.chkSiteCategories->hide();
-    m_w.chkSitesTicked->hide();
+    emit searchModeEntered();
 }
 
 void SearchRun::ClearSearchMode()
 {
     m_searchMode = false;
     m_w.lstSelectSite->hide();
-    m_w.lstSites->show();
-    m_w.chkCategories->setEnabled(true);
-    m_w.panRecordCount->hide();
     m_w.cxSearchAgain->hide();
     m_w.bGo->show();
     m_w.panTopSearch->setFixedHeight(200);
@@ -457,8 +455,89 @@ void SearchRun::ClearSearchMode()
     for (QAction *a : { m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast })
         a->setEnabled(false);
     m_w.chkDisablePopups->setEnabled(true);
-    m_w.chkSiteCategories->show();
-    m_w.chkSitesTicked->show();
+    m_w.panBrowsers->hide();
+    emit searchModeLeft();
+}
+
+void SearchRun::showReadiness(SiteSelection::Readiness readiness)
+{
+    if (readiness == SiteSelection::Readiness::SitesTicked) {
+        m_w.panPleaseSelectSite->hide();
+        m_w.chkDisablePopups->show();
+        m_w.bGo->show();
+        m_w.panTopSearch->setFixedHeight(200);
+        try {
+            if (m_fields.controlCount() == 0)
+                m_fields.cxButton1Click(m_db);
+            m_w.sbSearchFields->show();
+            ClearSearchMode();
+            m_fields.focusFirstField(m_db);
+        } catch (const DatabaseError &e) {
+            m_prompter.error(e.message());
+        }
+        return;
+    }
+
+    QString text;
+    switch (readiness) {
+    case SiteSelection::Readiness::NoCategory:
+        text = QStringLiteral("Please click \"Site Category Management\" to create some categories");
+        break;
+    case SiteSelection::Readiness::NoSite:
+        m_w.dxImportBacklinks->setEnabled(true);
+        text = QStringLiteral("Please click \"Add Website\" button to get started");
+        break;
+    case SiteSelection::Readiness::NoSiteTicked:
+    case SiteSelection::Readiness::SitesTicked:
+        m_w.dxImportBacklinks->setEnabled(true);
+        text = QStringLiteral("Please Select Site(s) to Search");
+        break;
+    }
+    m_w.panPleaseSelectSite->setText(text);
+    m_w.panPleaseSelectSite->show();
+    m_w.chkDisablePopups->hide();
+    m_w.cxSearchAgain->hide();
+    m_w.bGo->hide();
+    m_w.sbSearchFields->hide();
+    m_w.panTopSearch->setFixedHeight(96);
+}
+
+void SearchRun::selectSearchedSite(SiteSelection::BrowseStep step)
+{
+    QListWidget *list = m_w.lstSelectSite;
+    const int current = list->currentRow();
+    int position = 0;
+    switch (step) {
+    case SiteSelection::BrowseStep::First:
+        position = 0;
+        break;
+    case SiteSelection::BrowseStep::Previous:
+        position = current < 0 ? -1 : current - 1;
+        break;
+    case SiteSelection::BrowseStep::Next:
+        position = current + 1;
+        break;
+    case SiteSelection::BrowseStep::Last:
+        position = list->count() - 1;
+        break;
+    }
+    {
+        // The selection handler runs once, below, also when the row stays the same.
+        const QSignalBlocker block(list);
+        if (position < 0) {
+            list->setCurrentRow(-1);
+            list->clearSelection();
+        } else if (position < list->count()) {
+            list->setCurrentRow(position);
+        }
+    }
+    lstSelectSiteClick();
+}
+
+void SearchRun::hideResults()
+{
+    for (QAction *a : { m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast })
+        a->setEnabled(false);
     m_w.panBrowsers->hide();
 }
 

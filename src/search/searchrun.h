@@ -1,6 +1,6 @@
 #pragma once
 
-#include "selection/searchmodehooks.h"
+#include "selection/siteselection.h"
 #include "ui/browser.h"
 
 #include <QObject>
@@ -8,45 +8,37 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
+class BrowserToolbar;
 class Database;
 class Prompter;
 class SearchFieldsPanel;
-class SiteSelection;
 class QAction;
 class QCheckBox;
-class QLineEdit;
-class QListView;
+class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class QWidget;
 
-// The widgets a search run drives; all owned by the main window.
+// The widgets of the search area and the result area, and the ribbon commands that belong to a
+// search; the search run alone writes them. All owned by the main window.
 struct SearchWidgets
 {
-    QListWidget *lstSelectSite = nullptr;
-    QListView *lstSites = nullptr;
-    QListWidget *chkCategories = nullptr;
-    QCheckBox *chkSiteCategories = nullptr;
-    QCheckBox *chkSitesTicked = nullptr;
-    QCheckBox *chkDisablePopups = nullptr;
-    QWidget *panRecordCount = nullptr;
     QWidget *panTopSearch = nullptr;
-    QWidget *sbSearchFields = nullptr;
+    QLabel *panPleaseSelectSite = nullptr;
+    QCheckBox *chkDisablePopups = nullptr;
+    QWidget *sbSearchFields = nullptr; // shown or hidden here; its contents are the fields panel's
     QPushButton *bGo = nullptr;
     QPushButton *cxSearchAgain = nullptr;
+    QListWidget *lstSelectSite = nullptr;
     QWidget *panBrowsers = nullptr;
     QWidget *PnlBrowsers = nullptr;
     QStackedWidget *pcBrowsers = nullptr;
     QProgressBar *pb = nullptr;
-    QLineEdit *edLink2 = nullptr;
-    QToolButton *bBack1 = nullptr;
-    QToolButton *bNext1 = nullptr;
-    QToolButton *bStop1 = nullptr;
-    QToolButton *bRefresh1 = nullptr;
+    BrowserToolbar *toolbar = nullptr; // bBack1, bNext1, bStop1, bRefresh1, edLink2
     QAction *dxSiteCategoryManagement = nullptr;
     QAction *dxImportBacklinks = nullptr;
     QAction *dxFirst = nullptr;
@@ -56,8 +48,10 @@ struct SearchWidgets
 };
 
 // One search over the ticked sites: a result page with its own browser per site, the
-// searched-sites list, search and selection modes, and the browser toolbar.
-class SearchRun final : public QObject, public SearchModeHooks
+// searched-sites list, the search area's guidance, ready and search modes, and the browser
+// toolbar. The left pane's part of a mode switch is the site selection's: it follows
+// searchModeEntered and searchModeLeft.
+class SearchRun final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SearchRun)
@@ -71,14 +65,31 @@ public:
         Failed
     };
 
+    // Whether a result browser can go back and forward; unknown until the browser tells.
+    struct HistoryState
+    {
+        std::optional<bool> back;
+        std::optional<bool> forward;
+        bool operator==(const HistoryState &other) const
+        {
+            return back == other.back && forward == other.forward;
+        }
+    };
+
     SearchRun(Database &db, Prompter &prompter, SiteSelection &selection, SearchFieldsPanel &fields,
         const SearchWidgets &widgets, BrowserFactory browsers, QObject *parent = nullptr);
     ~SearchRun() override;
 
     void bGoClick();
     void DoSearchMode();
-    void ClearSearchMode() override;
-    void lstSelectSiteClick() override;
+    void ClearSearchMode();
+    void lstSelectSiteClick();
+    // The guidance or the ready state of the search area; the ready state also leaves search mode.
+    void showReadiness(SiteSelection::Readiness readiness);
+    // Moves the selection of the searched-sites list one step and shows that site.
+    void selectSearchedSite(SiteSelection::BrowseStep step);
+    // The site list was emptied: no result page stays on show and no site can be stepped to.
+    void hideResults();
     void SetBrowserVisible(int siteIndex, bool show);
     void cxSearchAgainClick();
     void EnableBrowseButtons();
@@ -93,9 +104,14 @@ public:
     // Site indices of the searched sites, in list order (lstSiteRelativeIndex).
     QVector<int> searchedSiteIndices() const { return m_relativeIndex; }
     int pageCount() const { return m_pages.size(); }
-    // The history state of a result browser: "xx" until it reports, then "0"/"1" per direction.
-    QString historyState(const Browser *browser) const;
+    HistoryState historyState(const Browser *browser) const;
     PageState pageState(int searchedPosition) const;
+
+signals:
+    void searchModeEntered();
+    void searchModeLeft();
+    // lstSelectSite has no selected entry (a step before the first).
+    void searchedSiteUnselected();
 
 private:
     struct ResultPage
@@ -105,7 +121,7 @@ private:
         int siteIndex = -1;
         QString siteId;
         bool loginStep = false;
-        QString history = QStringLiteral("xx");
+        HistoryState history;
     };
 
     void ClearAllTabs();
@@ -116,7 +132,9 @@ private:
     void setPageState(int siteIndex, PageState state);
     void wbProgressChange(Browser *browser, int progress, int maximum);
     void wbNavigateComplete2(Browser *browser);
-    void wbCommandStateChange(Browser *browser, int command, bool enabled);
+    // reported holds what the browser told: one direction, the other unknown.
+    void wbCommandStateChange(Browser *browser, const HistoryState &reported);
+    void showHistory(const HistoryState &history);
     void wbLoadFinished(Browser *browser, bool ok);
     QVector<QPair<QString, QString>> searchFields();
 

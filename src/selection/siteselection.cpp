@@ -1,15 +1,11 @@
 #include "siteselection.h"
 
-#include "searchfieldspanel.h"
-#include "searchmodehooks.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "ui/prompter.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,13 +15,12 @@ const QString kReadError = QStringLiteral("Error Reading from Database - please 
 const int kIdRole = Qt::UserRole;
 } // namespace
 
-SiteSelection::SiteSelection(Database &db, Prompter &prompter, const SelectionWidgets &widgets,
-    SearchFieldsPanel &fields, QObject *parent)
+SiteSelection::SiteSelection(
+    Database &db, Prompter &prompter, const SelectionWidgets &widgets, QObject *parent)
     : QObject(parent)
     , m_db(db)
     , m_prompter(prompter)
     , m_w(widgets)
-    , m_fields(fields)
 {
     m_w.lstSites->setModel(&m_sites);
     connect(&m_sites, &SiteListModel::siteTickChanged, this, [this] { lstSitesClickCheck(); });
@@ -99,10 +94,8 @@ void SiteSelection::emptyLists()
         m_w.chkCategories->clear();
     }
     emptySiteList();
-    m_w.panBrowsers->hide();
+    emit siteListEmptied();
     m_siteTotal = 0;
-    for (QAction *a : { m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast })
-        a->setEnabled(false);
 }
 
 void SiteSelection::showFilteredRecords()
@@ -113,10 +106,8 @@ void SiteSelection::showFilteredRecords()
         else
             m_unticked.insert(e.id);
     }
-    for (QAction *a : { m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast })
-        a->setEnabled(false);
     emptySiteList();
-    m_w.panBrowsers->hide();
+    emit siteListEmptied();
     try {
         const ResultTable rows = m_db.query(generateFilterSQL() + QLatin1String(kSiteListOrder));
         m_sites.fill(rows, m_unticked);
@@ -129,39 +120,37 @@ void SiteSelection::showFilteredRecords()
 
 void SiteSelection::CheckIfOneOrMoreSitesSelected()
 {
-    if (m_sites.anyTicked()) {
-        m_w.panPleaseSelectSite->hide();
-        m_w.chkDisablePopups->show();
-        m_w.bGo->show();
-        m_w.panTopSearch->setFixedHeight(200);
-        try {
-            if (m_fields.controlCount() == 0)
-                m_fields.cxButton1Click(m_db);
-            m_w.sbSearchFields->show();
-            if (m_searchHooks)
-                m_searchHooks->ClearSearchMode();
-            m_fields.focusFirstField(m_db);
-        } catch (const DatabaseError &e) {
-            m_prompter.error(e.message());
-        }
-        return;
+    Readiness readiness = Readiness::SitesTicked;
+    if (!m_sites.anyTicked()) {
+        if (m_w.chkCategories->count() == 0)
+            readiness = Readiness::NoCategory;
+        else
+            readiness = m_siteTotal > 0 ? Readiness::NoSiteTicked : Readiness::NoSite;
     }
+    emit siteTicksChanged(readiness);
+}
 
-    QString text;
-    if (m_w.chkCategories->count() > 0) {
-        m_w.dxImportBacklinks->setEnabled(true);
-        text = m_siteTotal > 0 ? QStringLiteral("Please Select Site(s) to Search")
-                               : QStringLiteral("Please click \"Add Website\" button to get started");
-    } else {
-        text = QStringLiteral("Please click \"Site Category Management\" to create some categories");
-    }
-    m_w.panPleaseSelectSite->setText(text);
-    m_w.panPleaseSelectSite->show();
-    m_w.chkDisablePopups->hide();
-    m_w.cxSearchAgain->hide();
-    m_w.bGo->hide();
-    m_w.sbSearchFields->hide();
-    m_w.panTopSearch->setFixedHeight(96);
+void SiteSelection::enterSearchMode()
+{
+    m_w.lstSites->hide();
+    m_w.chkCategories->setEnabled(false);
+    m_w.panRecordCount->hide();
+    m_w.chkSiteCategories->hide();
+    m_w.chkSitesTicked->hide();
+}
+
+void SiteSelection::leaveSearchMode()
+{
+    m_w.lstSites->show();
+    m_w.chkCategories->setEnabled(true);
+    m_w.panRecordCount->hide();
+    m_w.chkSiteCategories->show();
+    m_w.chkSitesTicked->show();
+}
+
+void SiteSelection::unlockCategories()
+{
+    m_w.chkCategories->setEnabled(true);
 }
 
 void SiteSelection::categoryItemChanged(QListWidgetItem *)
@@ -212,44 +201,30 @@ void SiteSelection::lstSitesClickCheck()
     CheckIfOneOrMoreSitesSelected();
 }
 
-void SiteSelection::selectSearchedSite(int position)
+void SiteSelection::chooseSearchedSite(BrowseStep step)
 {
-    if (m_sites.count() == 0)
-        return;
-    QListWidget *list = m_w.lstSelectSite;
-    {
-        // The selection handler runs once, below, also when the row stays the same.
-        const QSignalBlocker block(list);
-        if (position < 0) {
-            list->setCurrentRow(-1);
-            list->clearSelection();
-        } else if (position < list->count()) {
-            list->setCurrentRow(position);
-        }
-    }
-    if (m_searchHooks)
-        m_searchHooks->lstSelectSiteClick();
+    if (m_sites.count() > 0)
+        emit searchedSiteChosen(step);
 }
 
 void SiteSelection::dxFirstClick()
 {
-    selectSearchedSite(0);
+    chooseSearchedSite(BrowseStep::First);
 }
 
 void SiteSelection::dxPrevClick()
 {
-    const int current = m_w.lstSelectSite->currentRow();
-    selectSearchedSite(current < 0 ? -1 : current - 1);
+    chooseSearchedSite(BrowseStep::Previous);
 }
 
 void SiteSelection::dxNextClick()
 {
-    selectSearchedSite(m_w.lstSelectSite->currentRow() + 1);
+    chooseSearchedSite(BrowseStep::Next);
 }
 
 void SiteSelection::dxLastClick()
 {
-    selectSearchedSite(m_w.lstSelectSite->count() - 1);
+    chooseSearchedSite(BrowseStep::Last);
 }
 
 void SiteSelection::panRecordCountResize()

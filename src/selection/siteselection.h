@@ -9,55 +9,57 @@
 
 class Database;
 class Prompter;
-class SearchFieldsPanel;
-class SearchModeHooks;
-class QAction;
 class QCheckBox;
-class QLabel;
 class QListView;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QWidget;
 
-// The widgets of the left pane and the search area that the site selection drives; all owned by
-// the main window.
+// The widgets of the left pane that the site selection alone writes; all owned by the main window.
 struct SelectionWidgets
 {
     QListWidget *chkCategories = nullptr;
     QCheckBox *chkSiteCategories = nullptr;
     QCheckBox *chkSitesTicked = nullptr;
     QListView *lstSites = nullptr;
-    QListWidget *lstSelectSite = nullptr;
     QWidget *panRecordCount = nullptr;
     QPushButton *cxEditSite = nullptr;
     QPushButton *cxDeleteSite = nullptr;
-    QWidget *panTopSearch = nullptr;
-    QLabel *panPleaseSelectSite = nullptr;
-    QCheckBox *chkDisablePopups = nullptr;
-    QPushButton *bGo = nullptr;
-    QPushButton *cxSearchAgain = nullptr;
-    QWidget *sbSearchFields = nullptr;
-    QWidget *panBrowsers = nullptr;
-    QAction *dxFirst = nullptr;
-    QAction *dxPrev = nullptr;
-    QAction *dxNext = nullptr;
-    QAction *dxLast = nullptr;
-    QAction *dxImportBacklinks = nullptr;
 };
 
 // Category list with ticks, the site list of the ticked categories with its memory of unticked
-// sites, and the guidance / ready switch of the search area.
+// sites. What the search area should offer, and the steps through the searched sites, it tells by
+// signals; the search run acts on them.
 class SiteSelection final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SiteSelection)
 
 public:
-    SiteSelection(Database &db, Prompter &prompter, const SelectionWidgets &widgets,
-        SearchFieldsPanel &fields, QObject *parent = nullptr);
+    // What the search area can offer, as the ticks and lists stand.
+    enum class Readiness
+    {
+        SitesTicked, // at least one site is ticked: the search fields and the search button
+        NoSiteTicked, // the project holds sites (by the stored site total), none is ticked
+        NoSite, // categories exist, the project holds no site (by the stored site total)
+        NoCategory // the category list is empty
+    };
+    Q_ENUM(Readiness)
 
-    void setSearchModeHooks(SearchModeHooks *hooks) { m_searchHooks = hooks; }
+    // A step through the searched sites (the ribbon's Browse group).
+    enum class BrowseStep
+    {
+        First,
+        Previous,
+        Next,
+        Last
+    };
+    Q_ENUM(BrowseStep)
+
+    SiteSelection(
+        Database &db, Prompter &prompter, const SelectionWidgets &widgets, QObject *parent = nullptr);
+
     void setInitialised(bool initialised) { m_initialised = initialised; }
     bool isInitialised() const { return m_initialised; }
 
@@ -98,18 +100,30 @@ public:
     int siteTotal() const { return m_siteTotal; }
     void setSiteTotal(int total) { m_siteTotal = total; }
     const QSet<QString> &untickedSites() const { return m_unticked; }
-    SearchFieldsPanel &fields() { return m_fields; }
+
+    // The left pane in search mode: the site list gives way to the searched sites, the category
+    // list is locked and the tick-all boxes go; leaveSearchMode undoes it.
+    void enterSearchMode();
+    void leaveSearchMode();
+    // No searched site is selected: the categories may be changed again.
+    void unlockCategories();
+
+signals:
+    // The ticks or the lists changed (CheckIfOneOrMoreSitesSelected).
+    void siteTicksChanged(SiteSelection::Readiness readiness);
+    // The site list was emptied (for a refill or for good): no search result belongs on show.
+    void siteListEmptied();
+    // A browse command chose a searched site; sent only while the site list has entries.
+    void searchedSiteChosen(SiteSelection::BrowseStep step);
 
 private:
     void categoryItemChanged(QListWidgetItem *item);
-    void selectSearchedSite(int position);
+    void chooseSearchedSite(BrowseStep step);
     void reportReadError(const QString &message);
 
     Database &m_db;
     Prompter &m_prompter;
     SelectionWidgets m_w;
-    SearchFieldsPanel &m_fields;
-    SearchModeHooks *m_searchHooks = nullptr;
     SiteListModel m_sites;
     QSet<QString> m_unticked;
     int m_siteTotal = 0;

@@ -4,7 +4,6 @@ target_sources(korvalt_core PRIVATE
     selection/sitelistmodel.cpp selection/sitelistmodel.h
 )
 target_sources(korvalt_gui PRIVATE
-    selection/searchmodehooks.h
     selection/searchfieldspanel.cpp selection/searchfieldspanel.h
     selection/siteselection.cpp selection/siteselection.h
 )

@@ -16,11 +16,6 @@ class Browser : public QWidget
     Q_DISABLE_COPY_MOVE(Browser)
 
 public:
-    // The command numbers of commandStateChange.
-    static constexpr int CommandUpdate = -1; // general update: busy() may have changed
-    static constexpr int CommandForward = 1; // going forward became possible or not
-    static constexpr int CommandBack = 2; // going back became possible or not
-
     explicit Browser(QWidget *parent = nullptr)
         : QWidget(parent)
     {
@@ -78,9 +73,13 @@ signals:
     void newWindow(const QUrl &requestedUrl, bool opened);
     // Fit for a progress bar: position progress out of maximum; back to 0 once a load has ended.
     void progressChange(int progress, int maximum);
-    // command is CommandUpdate, CommandForward or CommandBack; enabled tells whether going in
-    // that direction is possible (always true for CommandUpdate).
-    void commandStateChange(int command, bool enabled);
+    // Whether going back (forward) in this browser's history is possible. Told afresh at every step
+    // of a load (start, address change, end), so the value may repeat the last one: an owner that
+    // disabled its buttons in between gets them right again.
+    void canGoBackChanged(bool canGoBack);
+    void canGoForwardChanged(bool canGoForward);
+    // isBusy() as it is now: true when a navigation starts, false when its document has loaded.
+    void busyChanged(bool busy);
 
 private:
     int m_tag = 0;

@@ -159,7 +159,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_busy = true;
-        emit commandStateChange(CommandUpdate, true);
+        emit busyChanged(true);
         reportHistory();
     });
     connect(m_page, &QWebEnginePage::loadProgress, this,
@@ -171,7 +171,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
         emit documentComplete(url);
         emit loadFinished(ok);
         emit progressChange(0, 100);
-        emit commandStateChange(CommandUpdate, true);
+        emit busyChanged(false);
         reportHistory();
     });
     connect(m_page, &QWebEnginePage::urlChanged, this, [this] { reportHistory(); });
@@ -345,8 +345,8 @@ void WebEngineBrowser::report(const QUrl &url, const QByteArray &body, bool isMa
 
 void WebEngineBrowser::reportHistory()
 {
-    emit commandStateChange(CommandBack, m_page->history()->canGoBack());
-    emit commandStateChange(CommandForward, m_page->history()->canGoForward());
+    emit canGoBackChanged(m_page->history()->canGoBack());
+    emit canGoForwardChanged(m_page->history()->canGoForward());
 }
 
 void WebEngineBrowser::openPopup(QWebEngineNewWindowRequest &request)

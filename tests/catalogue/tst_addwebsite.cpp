@@ -149,9 +149,9 @@ void TestAddWebsite::walksThroughItsStates()
     emit f.browser()->progressChange(30, 100);
     QCOMPARE(f.find<QProgressBar>("ProgressBar1")->value(), 30);
     f.browser()->busy = true;
-    emit f.browser()->commandStateChange(Browser::CommandUpdate, true);
+    emit f.browser()->busyChanged(true);
     QVERIFY(f.find<QToolButton>("bStop1")->isEnabled());
-    emit f.browser()->commandStateChange(Browser::CommandBack, true);
+    emit f.browser()->canGoBackChanged(true);
     QVERIFY(f.find<QToolButton>("bBack1")->isEnabled());
     QVERIFY(!f.find<QToolButton>("bNext1")->isEnabled());
 

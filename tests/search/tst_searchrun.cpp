@@ -173,19 +173,31 @@ void TestSearchRun::threeOfFiveTickedSitesAreSearched()
     QCOMPARE(m_window->searchRun().currentSiteIndex(), 0);
     QCOMPARE(m_window->searchRun().currentBrowser(), browsers.at(0));
     QCOMPARE(child<QStackedWidget>("pcBrowsers")->currentWidget(), browsers.at(0)->parentWidget());
-    QCOMPARE(m_window->searchRun().historyState(browsers.at(0)), QStringLiteral("xx"));
+    QCOMPARE(m_window->searchRun().historyState(browsers.at(0)), SearchRun::HistoryState {});
     QVERIFY(!child<QToolButton>("bBack1")->isEnabled());
     QVERIFY(!child<QToolButton>("bNext1")->isEnabled());
     QVERIFY(child<QToolButton>("bStop1")->isEnabled());
     QCOMPARE(browseStates(), QStringLiteral("0011"));
 
     // Site-browse commands walk the searched sites.
+    auto *pages = child<QStackedWidget>("pcBrowsers");
     child<QAction>("dxNext")->trigger();
     QCOMPARE(m_window->searchRun().currentSiteIndex(), 2);
+    QCOMPARE(pages->currentWidget(), browsers.at(1)->parentWidget());
     QCOMPARE(browseStates(), QStringLiteral("1111"));
     child<QAction>("dxLast")->trigger();
     QCOMPARE(m_window->searchRun().currentSiteIndex(), 4);
+    QCOMPARE(pages->currentWidget(), browsers.at(2)->parentWidget());
     QCOMPARE(browseStates(), QStringLiteral("1100"));
+    // A step before the first (the command is disabled there, the handler is not) leaves no
+    // searched site selected: the categories may change again.
+    child<QAction>("dxFirst")->trigger();
+    QCOMPARE(pages->currentWidget(), browsers.at(0)->parentWidget());
+    m_window->selection().dxPrevClick();
+    QCOMPARE(child<QListWidget>("lstSelectSite")->currentRow(), -1);
+    QVERIFY(child<QListWidget>("chkCategories")->isEnabled());
+    QVERIFY(m_window->searchRun().inSearchMode());
+    QCOMPARE(browseStates(), QStringLiteral("1111"));
 }
 
 void TestSearchRun::refusals_data()
@@ -252,12 +264,12 @@ void TestSearchRun::toolbarFollowsTheSiteOnShow()
     QCOMPARE(pb->value(), 0);
     emit b.at(0)->progressChange(30, 100);
     QCOMPARE(pb->value(), 30);
-    emit b.at(0)->commandStateChange(Browser::CommandBack, true);
+    emit b.at(0)->canGoBackChanged(true);
     QVERIFY(back->isEnabled());
     QVERIFY(!forward->isEnabled());
-    emit b.at(1)->commandStateChange(Browser::CommandForward, true);
+    emit b.at(1)->canGoForwardChanged(true);
     QVERIFY(!forward->isEnabled());
-    QCOMPARE(m_window->searchRun().historyState(b.at(1)), QStringLiteral("x1"));
+    QCOMPARE(m_window->searchRun().historyState(b.at(1)), (SearchRun::HistoryState { std::nullopt, true }));
     b.at(0)->finishLoad(QUrl(QStringLiteral("http://a.test/result")), QStringLiteral("A results"));
     QCOMPARE(link->text(), QStringLiteral("http://a.test/result"));
 
@@ -398,7 +410,7 @@ void TestSearchRun::newProjectWhileSearchIsOnShow()
     // Late events of the old pages change nothing and raise nothing.
     emit b.at(1)->progressChange(50, 100);
     b.at(1)->finishLoad(QUrl(QStringLiteral("http://late/")), QStringLiteral("Late"));
-    emit b.at(0)->commandStateChange(Browser::CommandBack, true);
+    emit b.at(0)->canGoBackChanged(true);
     QVERIFY(m_prompter->shown.isEmpty());
 }
 

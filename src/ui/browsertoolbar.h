@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QLineEdit;
+class QToolButton;
+
+// Back, Forward, Stop and Refresh for one embedded browser, and the frame with its address box.
+// The owner decides when each button is enabled and acts on the clicks; the toolbar knows no
+// browser. Buttons start disabled.
+//
+// Two looks share the buttons and their names (bBack1, bNext1, bStop1, bRefresh1):
+// - ResultStrip: the result area's strip, 39 pixels high, with every control at its designed place;
+//   the address frame panDisplayURL holds the read-only address box edLink2. The owner places its
+//   own buttons on the strip and keeps the frame's width (addressFrame()) in step with the strip.
+// - AddressRow: a row laid out by itself with the frame panAddress stretching, holding the editable
+//   address box edAddress.
+class BrowserToolbar final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrowserToolbar)
+
+public:
+    enum class Look
+    {
+        ResultStrip,
+        AddressRow
+    };
+
+    explicit BrowserToolbar(Look look, QWidget *parent = nullptr);
+
+    QToolButton *backButton() const { return m_back; }
+    QToolButton *forwardButton() const { return m_forward; }
+    QToolButton *stopButton() const { return m_stop; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    QFrame *addressFrame() const { return m_addressFrame; }
+    QLineEdit *addressBox() const { return m_address; }
+
+    void setBackEnabled(bool enabled);
+    void setForwardEnabled(bool enabled);
+    void setStopEnabled(bool enabled);
+    void setRefreshEnabled(bool enabled);
+    void disableButtons();
+
+signals:
+    void backClicked();
+    void forwardClicked();
+    void stopClicked();
+    void refreshClicked();
+
+private:
+    QToolButton *m_back = nullptr;
+    QToolButton *m_forward = nullptr;
+    QToolButton *m_stop = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QFrame *m_addressFrame = nullptr;
+    QLineEdit *m_address = nullptr;
+};
