@@ -84,7 +84,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
 {
     initResources();
     setObjectName(QStringLiteral("TfrmMain"));
-    setWindowTitle(AppInfo::kCaption);
+    setWindowTitle(AppInfo::kCaption + QStringLiteral("[*]"));
     setWindowIcon(icon(QStringLiteral("korvalt")));
     setMinimumSize(900, 560);
     resize(1528, 637);
@@ -168,10 +168,12 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     connect(m_lifecycle, &ProjectLifecycle::modifiedChanged, this, [this](bool modified) {
         m_modifiedPanel->setText(modified ? QStringLiteral("Modified") : QString());
         dxSaveProject->setEnabled(modified);
+        setWindowModified(modified);
     });
     connect(m_lifecycle, &ProjectLifecycle::fileNameShown, this, [this](const QString &text) {
         m_fileNamePanel->setText(text);
         m_fileNamePanel->setToolTip(text);
+        showProjectName(text);
     });
     connect(m_lifecycle, &ProjectLifecycle::recentListChanged, m_ribbon->applicationMenu(),
         &ApplicationMenu::setRecentItems);
@@ -508,6 +510,32 @@ void TfrmMain::buildStatusBar()
     bar->addPermanentWidget(m_fileNamePanel);
     setStatusBar(bar);
     m_keyboard = new KeyboardState(m_keyboardPanel, this);
+}
+
+void TfrmMain::showProjectName(const QString &path)
+{
+    // "[*]" is where Qt shows the modified mark; the desktop shows which project is open.
+    const QString name = QFileInfo(path).fileName();
+    setWindowTitle(name.isEmpty() ? AppInfo::kCaption + QStringLiteral("[*]")
+                                  : name + QStringLiteral("[*] \u2014 ") + AppInfo::kCaption);
+    m_ribbon->setDocumentName(name.isEmpty() ? QStringLiteral("Untitled Project") : name);
+}
+
+void TfrmMain::activateFromOutside(const QString &file)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (file.isEmpty())
+        return;
+    if (!m_initialised) {
+        // Start-up has not opened its project yet: this one takes the place of the recent one.
+        m_options.startupProject = file;
+        return;
+    }
+    m_lifecycle->ConfirmSave();
+    m_lifecycle->OpenProjectFile(file);
 }
 
 void TfrmMain::FormActivate()

@@ -56,6 +56,9 @@ public:
     // Runs the start-up sequence the first time; later activations change nothing.
     void FormActivate();
     bool isInitialised() const { return m_initialised; }
+    // Another copy was started on this program folder: come to the front and, when file is not
+    // empty, open it as a recent project is opened (asking about unsaved changes first).
+    void activateFromOutside(const QString &file);
     void FormResize();
 
     void dxImportBacklinksClick();
@@ -108,6 +111,7 @@ private:
     QWidget *buildRightPane();
     void buildStatusBar();
     void FormCloseQuery();
+    void showProjectName(const QString &path);
 
     Prompter &m_prompter;
     ShellOpener m_shellOpen;

@@ -5,15 +5,10 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-namespace {
-
-QString title()
+QString QtPrompter::title() const
 {
-    return QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
-                                                            : QApplication::applicationDisplayName();
+    return m_title.isEmpty() ? QApplication::applicationName() : m_title;
 }
-
-} // namespace
 
 void QtPrompter::warning(const QString &text)
 {
