@@ -206,7 +206,7 @@ void ProjectLifecycle::SetClean()
 void ProjectLifecycle::ConfirmSave()
 {
     while (m_modified) {
-        if (!m_prompter.question(QStringLiteral("Save Changes to Active Project?")))
+        if (!m_prompter.firmQuestion(QStringLiteral("Save Changes to Active Project?")))
             return;
         dxSaveProjectClick();
     }

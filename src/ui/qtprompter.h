@@ -22,6 +22,7 @@ public:
     void error(const QString &text) override;
     void information(const QString &text) override;
     bool question(const QString &text) override;
+    bool firmQuestion(const QString &text) override;
     QString openFileName(const QString &title, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override;
     bool getText(const QString &title, const QString &label, QString &text) override;
