@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +91,15 @@ int main(int argc, char *argv[])
     Theme::apply(app);
 
     TfrmMain::Options options;
-    options.programFolder = resolveProgramFolder(commandLine.dataDir, QCoreApplication::applicationDirPath());
+    const ProgramFolders folders = resolveProgramFolders(commandLine.dataDir);
+    if (commandLine.dataDir.isEmpty()) {
+        adoptEarlierSettings(folders,
+            { QCoreApplication::applicationDirPath(),
+                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                    + QStringLiteral("/Korvalt/Korvalt") });
+    }
+    options.programFolder = folders.data;
+    options.configFolder = folders.config;
     options.startupProject = commandLine.project;
 
     // Two copies on one program folder would empty each other's working copy: a later copy hands
@@ -118,7 +127,7 @@ int main(int argc, char *argv[])
 
     // One profile for every browser, kept in the program folder, so a login made while learning a
     // site still holds when it is searched. Declared first: it must outlive the window's pages.
-    BrowserProfile profile(options.programFolder);
+    BrowserProfile profile(folders.data, folders.cache);
     QtPrompter prompter;
     prompter.setTitle(AppInfo::kTitle);
     TfrmMain window(prompter, systemShellOpener(), profile.factory(), options);

@@ -92,6 +92,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
         move(screen->availableGeometry().center() - rect().center());
 
     m_lifecycle = new ProjectLifecycle(m_db, m_prompter, m_options.programFolder, this);
+    m_lifecycle->setConfigFolder(configFolder());
 
     buildRibbon();
     auto *central = new QWidget(this);
@@ -512,6 +513,11 @@ void TfrmMain::buildStatusBar()
     m_keyboard = new KeyboardState(m_keyboardPanel, this);
 }
 
+QString TfrmMain::configFolder() const
+{
+    return m_options.configFolder.isEmpty() ? m_options.programFolder : m_options.configFolder;
+}
+
 void TfrmMain::showProjectName(const QString &path)
 {
     // "[*]" is where Qt shows the modified mark; the desktop shows which project is open.
@@ -557,7 +563,7 @@ void TfrmMain::FormActivate()
     QString escaped;
     try {
         m_memSettings.clear();
-        TextLines::read(m_options.programFolder + QStringLiteral("settings.txt"), m_memSettings);
+        TextLines::read(configFolder() + QStringLiteral("settings.txt"), m_memSettings);
         m_lifecycle->RefreshMRU(true);
         m_lifecycle->dxNewProjectClick();
         if (!m_options.startupProject.isEmpty())
@@ -737,7 +743,7 @@ void TfrmMain::FormCloseQuery()
 {
     m_lifecycle->ConfirmSave();
     m_memSettings = m_selection->tickedCategoryIds();
-    TextLines::write(m_options.programFolder + QStringLiteral("settings.txt"), m_memSettings);
+    TextLines::write(configFolder() + QStringLiteral("settings.txt"), m_memSettings);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

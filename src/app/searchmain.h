@@ -44,6 +44,7 @@ public:
     struct Options
     {
         QString programFolder; // with a trailing separator
+        QString configFolder; // for mru.txt and settings.txt; the program folder when empty
         QString startupProject; // opened at start-up in place of the first recent project
         int splashMilliseconds = 5000;
     };
@@ -112,6 +113,7 @@ private:
     void buildStatusBar();
     void FormCloseQuery();
     void showProjectName(const QString &path);
+    QString configFolder() const;
 
     Prompter &m_prompter;
     ShellOpener m_shellOpen;
