@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "appinfo.h"
+
 #include <QMessageBox>
 #include <exception>
 
@@ -13,9 +15,9 @@ bool KorvaltApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        QMessageBox::critical(activeWindow(), applicationDisplayName(), QString::fromUtf8(e.what()));
+        QMessageBox::critical(activeWindow(), AppInfo::kTitle, QString::fromUtf8(e.what()));
     } catch (...) {
-        QMessageBox::critical(activeWindow(), applicationDisplayName(), tr("An unexpected error occurred."));
+        QMessageBox::critical(activeWindow(), AppInfo::kTitle, tr("An unexpected error occurred."));
     }
     return false;
 }

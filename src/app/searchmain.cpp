@@ -84,7 +84,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
 {
     initResources();
     setObjectName(QStringLiteral("TfrmMain"));
-    setWindowTitle(AppInfo::kCaption);
+    setWindowTitle(AppInfo::kCaption + QStringLiteral("[*]"));
     setWindowIcon(icon(QStringLiteral("korvalt")));
     setMinimumSize(900, 560);
     resize(1528, 637);
@@ -92,6 +92,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
         move(screen->availableGeometry().center() - rect().center());
 
     m_lifecycle = new ProjectLifecycle(m_db, m_prompter, m_options.programFolder, this);
+    m_lifecycle->setConfigFolder(configFolder());
 
     buildRibbon();
     auto *central = new QWidget(this);
@@ -152,10 +153,12 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     connect(m_lifecycle, &ProjectLifecycle::modifiedChanged, this, [this](bool modified) {
         m_modifiedPanel->setText(modified ? QStringLiteral("Modified") : QString());
         dxSaveProject->setEnabled(modified);
+        setWindowModified(modified);
     });
     connect(m_lifecycle, &ProjectLifecycle::fileNameShown, this, [this](const QString &text) {
         m_fileNamePanel->setText(text);
         m_fileNamePanel->setToolTip(text);
+        showProjectName(text);
     });
     connect(m_lifecycle, &ProjectLifecycle::recentListChanged, m_ribbon->applicationMenu(),
         &ApplicationMenu::setRecentItems);
@@ -470,6 +473,37 @@ void TfrmMain::buildStatusBar()
     m_keyboard = new KeyboardState(m_keyboardPanel, this);
 }
 
+QString TfrmMain::configFolder() const
+{
+    return m_options.configFolder.isEmpty() ? m_options.programFolder : m_options.configFolder;
+}
+
+void TfrmMain::showProjectName(const QString &path)
+{
+    // "[*]" is where Qt shows the modified mark; the desktop shows which project is open.
+    const QString name = QFileInfo(path).fileName();
+    setWindowTitle(name.isEmpty() ? AppInfo::kCaption + QStringLiteral("[*]")
+                                  : name + QStringLiteral("[*] \u2014 ") + AppInfo::kCaption);
+    m_ribbon->setDocumentName(name.isEmpty() ? QStringLiteral("Untitled Project") : name);
+}
+
+void TfrmMain::activateFromOutside(const QString &file)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (file.isEmpty())
+        return;
+    if (!m_initialised) {
+        // Start-up has not opened its project yet: this one takes the place of the recent one.
+        m_options.startupProject = file;
+        return;
+    }
+    m_lifecycle->ConfirmSave();
+    m_lifecycle->OpenProjectFile(file);
+}
+
 void TfrmMain::FormActivate()
 {
     // A message box during start-up runs its own event loop, where a further activation may
@@ -489,7 +523,7 @@ void TfrmMain::FormActivate()
     QString escaped;
     try {
         m_memSettings.clear();
-        TextLines::read(m_options.programFolder + QStringLiteral("settings.txt"), m_memSettings);
+        TextLines::read(configFolder() + QStringLiteral("settings.txt"), m_memSettings);
         m_lifecycle->RefreshMRU(true);
         m_lifecycle->dxNewProjectClick();
         if (!m_options.startupProject.isEmpty())
@@ -671,7 +705,7 @@ void TfrmMain::FormCloseQuery()
 {
     m_lifecycle->ConfirmSave();
     m_memSettings = m_selection->tickedCategoryIds();
-    TextLines::write(m_options.programFolder + QStringLiteral("settings.txt"), m_memSettings);
+    TextLines::write(configFolder() + QStringLiteral("settings.txt"), m_memSettings);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

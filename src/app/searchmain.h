@@ -43,6 +43,7 @@ public:
     struct Options
     {
         QString programFolder; // with a trailing separator
+        QString configFolder; // for mru.txt and settings.txt; the program folder when empty
         QString startupProject; // opened at start-up in place of the first recent project
         int splashMilliseconds = 5000;
     };
@@ -55,6 +56,9 @@ public:
     // Runs the start-up sequence the first time; later activations change nothing.
     void FormActivate();
     bool isInitialised() const { return m_initialised; }
+    // Another copy was started on this program folder: come to the front and, when file is not
+    // empty, open it as a recent project is opened (asking about unsaved changes first).
+    void activateFromOutside(const QString &file);
     void FormResize();
 
     void dxImportBacklinksClick();
@@ -107,6 +111,8 @@ private:
     QWidget *buildRightPane();
     void buildStatusBar();
     void FormCloseQuery();
+    void showProjectName(const QString &path);
+    QString configFolder() const;
 
     Prompter &m_prompter;
     ShellOpener m_shellOpen;

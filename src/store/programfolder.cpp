@@ -1,6 +1,7 @@
 #include "programfolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -16,18 +17,45 @@ QString withSeparator(QString path)
 
 } // namespace
 
-QString resolveProgramFolder(const QString &explicitDir, const QString &executableDir)
+ProgramFolders resolveProgramFolders(const QString &explicitDir)
 {
-    QString folder;
+    ProgramFolders folders;
     if (!explicitDir.isEmpty()) {
-        folder = explicitDir;
-    } else if (QFileInfo(executableDir).isWritable()) {
-        folder = executableDir;
+        folders.data = folders.config = folders.cache = withSeparator(explicitDir);
     } else {
-        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        // The generic locations follow the XDG variables; the application's own locations would add
+        // the organisation's name as well (korvalt/korvalt).
+        const QString own = QStringLiteral("/korvalt");
+        folders.data
+            = withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + own);
+        folders.config
+            = withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + own);
+        folders.cache
+            = withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + own);
     }
-    QDir().mkpath(folder);
-    return withSeparator(folder);
+    for (const QString &folder : { folders.data, folders.config, folders.cache })
+        QDir().mkpath(folder);
+    return folders;
+}
+
+QStringList adoptEarlierSettings(const ProgramFolders &folders, const QStringList &earlierFolders)
+{
+    QStringList adopted;
+    for (const QString &name : { QStringLiteral("mru.txt"), QStringLiteral("settings.txt") }) {
+        const QString target = folders.config + name;
+        if (QFileInfo::exists(target))
+            continue;
+        for (const QString &earlier : earlierFolders) {
+            const QString source = withSeparator(earlier) + name;
+            if (source == target || !QFileInfo(source).isFile())
+                continue;
+            if (QFile::copy(source, target)) {
+                adopted << name;
+                break;
+            }
+        }
+    }
+    return adopted;
 }
 
 std::unique_ptr<QLockFile> lockProgramFolder(const QString &folder, QLockFile::LockError *error)

@@ -24,6 +24,7 @@ ProjectLifecycle::ProjectLifecycle(
     , m_db(db)
     , m_prompter(prompter)
     , m_programFolder(programFolder)
+    , m_configFolder(programFolder)
 {
 }
 
@@ -206,7 +207,7 @@ void ProjectLifecycle::SetClean()
 void ProjectLifecycle::ConfirmSave()
 {
     while (m_modified) {
-        if (!m_prompter.question(QStringLiteral("Save Changes to Active Project?")))
+        if (!m_prompter.firmQuestion(QStringLiteral("Save Changes to Active Project?")))
             return;
         dxSaveProjectClick();
     }
@@ -221,7 +222,7 @@ void ProjectLifecycle::ShowFileName(const QString &text)
 void ProjectLifecycle::RefreshMRU(bool reload)
 {
     if (reload) {
-        const QString path = m_programFolder + QStringLiteral("mru.txt");
+        const QString path = m_configFolder + QStringLiteral("mru.txt");
         if (QFileInfo::exists(path) && !TextLines::read(path, m_recent))
             m_recent.clear();
     }
@@ -232,7 +233,7 @@ void ProjectLifecycle::UpdateMRU(const QString &path)
 {
     if (!path.isEmpty())
         RecentList::putOnTop(m_recent, path);
-    TextLines::write(m_programFolder + QStringLiteral("mru.txt"), m_recent);
+    TextLines::write(m_configFolder + QStringLiteral("mru.txt"), m_recent);
     RefreshMRU(false);
 }
 

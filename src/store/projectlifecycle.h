@@ -20,6 +20,8 @@ public:
         Database &db, Prompter &prompter, const QString &programFolder, QObject *parent = nullptr);
 
     void setHooks(ProjectHooks *hooks) { m_hooks = hooks; }
+    // Where mru.txt lives (ends with a separator); the program folder until set.
+    void setConfigFolder(const QString &folder) { m_configFolder = folder; }
 
     QString programFolder() const { return m_programFolder; }
     QString workingCopyPath() const { return m_programFolder + QStringLiteral("temp1.db"); }
@@ -57,6 +59,7 @@ private:
     Prompter &m_prompter;
     ProjectHooks *m_hooks = nullptr;
     QString m_programFolder;
+    QString m_configFolder;
     QString m_projectFileName;
     QString m_shownFileName;
     bool m_modified = false;

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QWebEngineProfile>
 
-BrowserProfile::BrowserProfile(const QString &folder, QObject *parent)
+BrowserProfile::BrowserProfile(const QString &folder, const QString &cacheFolder, QObject *parent)
     : QObject(parent)
 {
     const QDir base(folder);
@@ -14,7 +14,9 @@ BrowserProfile::BrowserProfile(const QString &folder, QObject *parent)
     // instead of the per-user default location.
     m_profile = new QWebEngineProfile(QStringLiteral("korvalt"), this);
     m_profile->setPersistentStoragePath(base.absoluteFilePath(QStringLiteral("browser")));
-    m_profile->setCachePath(base.absoluteFilePath(QStringLiteral("browser-cache")));
+    m_profile->setCachePath(cacheFolder.isEmpty()
+            ? base.absoluteFilePath(QStringLiteral("browser-cache"))
+            : QDir(cacheFolder).absoluteFilePath(QStringLiteral("browser")));
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
 }
 

@@ -22,7 +22,9 @@ class BrowserProfile final : public QObject
 public:
     // folder: where the profile keeps its files (created when missing); a trailing separator is
     // optional. The data goes to folder/browser, the cache to folder/browser-cache.
-    explicit BrowserProfile(const QString &folder, QObject *parent = nullptr);
+    // cacheFolder, when given, takes the cache instead (folder/browser-cache otherwise).
+    explicit BrowserProfile(
+        const QString &folder, const QString &cacheFolder = QString(), QObject *parent = nullptr);
     ~BrowserProfile() override;
 
     QWebEngineProfile *profile() const { return m_profile; }

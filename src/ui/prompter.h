@@ -11,6 +11,9 @@ public:
     virtual void error(const QString &text) = 0;
     virtual void information(const QString &text) = 0;
     virtual bool question(const QString &text) = 0; // true for Yes
+    // A Yes/No question where No loses something (unsaved changes): Escape and the window's close
+    // box do not answer it, only Yes or No do.
+    virtual bool firmQuestion(const QString &text) { return question(text); }
     // Empty when cancelled. filter is in Qt's form, e.g. "Tandrel (*.tdl)".
     virtual QString openFileName(const QString &title, const QString &filter) = 0;
     // Asks nothing by itself about an existing file; adds defaultSuffix to a bare name.

@@ -1,19 +1,16 @@
 #include "qtprompter.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 
-namespace {
-
-QString title()
+QString QtPrompter::title() const
 {
-    return QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
-                                                            : QApplication::applicationDisplayName();
+    return m_title.isEmpty() ? QApplication::applicationName() : m_title;
 }
-
-} // namespace
 
 void QtPrompter::warning(const QString &text)
 {
@@ -35,6 +32,39 @@ bool QtPrompter::question(const QString &text)
     return QMessageBox::question(
                m_parent, title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
+}
+
+namespace {
+
+// QMessageBox treats Escape and the close box as its No button; here they do nothing.
+class FirmQuestionBox final : public QMessageBox
+{
+public:
+    FirmQuestionBox(QWidget *parent, const QString &title, const QString &text)
+        : QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent)
+    {
+        setDefaultButton(QMessageBox::Yes);
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+} // namespace
+
+bool QtPrompter::firmQuestion(const QString &text)
+{
+    FirmQuestionBox box(m_parent, title(), text);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QString QtPrompter::openFileName(const QString &caption, const QString &filter)
