@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/addwebsitehost.h"
+#include "project/projecthooks.h"
 #include "store/database.h"
-#include "store/projecthooks.h"
 #include "ui/browser.h"
 #include "ui/shellopen.h"
 

@@ -1,11 +1,11 @@
 #include "app/searchmain.h"
 #include "app/splash.h"
 #include "fakebrowser.h"
+#include "project/projectlifecycle.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 #include "selection/siteselection.h"
 #include "store/programfolder.h"
-#include "store/projectlifecycle.h"
 #include "store/textlines.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 #include "app/searchmain.h"
 #include "fakebrowser.h"
+#include "project/projectlifecycle.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
-#include "store/projectlifecycle.h"
 
 #include <QAction>
 #include <QCheckBox>
