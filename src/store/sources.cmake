@@ -5,5 +5,6 @@ target_sources(korvalt_core PRIVATE
     store/schema.cpp store/schema.h
     store/projectfiles.cpp store/projectfiles.h
     store/textlines.cpp store/textlines.h
+    store/formencoding.cpp store/formencoding.h
     store/programfolder.cpp store/programfolder.h
 )
