@@ -694,10 +694,9 @@ void TfrmMain::dxBarLargeButton2Click()
     m_splash->exec();
 }
 
-bool TfrmMain::BrowseURL(const QString &address)
+void TfrmMain::BrowseURL(const QString &address)
 {
     m_shellOpen(QUrl::fromUserInput(address));
-    return true;
 }
 
 void TfrmMain::SetDirty()

@@ -65,7 +65,8 @@ public:
 
     void panURLResize();
     void panTopSearchResize();
-    bool BrowseURL(const QString &address);
+    // Hands the address to the shell; whether a handler took it is not reported to anyone.
+    void BrowseURL(const QString &address);
 
     // Marks the project modified (every change to the working copy).
     void SetDirty() override;
