@@ -1,8 +1,8 @@
 // Open and Save of a large project against a plain file copy, and start-up time.
 #include "app/searchmain.h"
 #include "benchsupport.h"
+#include "project/projectlifecycle.h"
 #include "store/database.h"
-#include "store/projectlifecycle.h"
 #include "store/schema.h"
 
 #include <QAction>

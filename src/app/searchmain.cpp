@@ -5,12 +5,12 @@
 #include "catalogue/categories.h"
 #include "catalogue/editsite.h"
 #include "catalogue/siteediting.h"
+#include "project/projectlifecycle.h"
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "splash.h"
 #include "store/databaseerror.h"
-#include "store/projectlifecycle.h"
 #include "store/textlines.h"
 #include "ui/browsertoolbar.h"
 #include "ui/keyboardstate.h"
@@ -690,10 +690,9 @@ void TfrmMain::dxBarLargeButton2Click()
     m_splash->exec();
 }
 
-bool TfrmMain::BrowseURL(const QString &address)
+void TfrmMain::BrowseURL(const QString &address)
 {
     m_shellOpen(QUrl::fromUserInput(address));
-    return true;
 }
 
 void TfrmMain::SetDirty()

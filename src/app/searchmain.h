@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/addwebsitehost.h"
+#include "project/projecthooks.h"
 #include "store/database.h"
-#include "store/projecthooks.h"
 #include "ui/browser.h"
 #include "ui/shellopen.h"
 
@@ -68,7 +68,8 @@ public:
 
     void panURLResize();
     void panTopSearchResize();
-    bool BrowseURL(const QString &address);
+    // Hands the address to the shell; whether a handler took it is not reported to anyone.
+    void BrowseURL(const QString &address);
 
     // Marks the project modified (every change to the working copy).
     void SetDirty() override;

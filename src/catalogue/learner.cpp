@@ -1,5 +1,7 @@
 #include "learner.h"
 
+#include "store/formencoding.h"
+
 namespace {
 
 bool isBlankOrControl(QChar c)
@@ -24,7 +26,8 @@ QStringList carriedForms(const QString &value)
     if (value.isEmpty())
         return {};
     QStringList forms { SpacesToPlus(value) };
-    const QString encoded = FormEncode(value);
+    // For a value of letters, digits, "-", "_", "." and spaces both forms are the same.
+    const QString encoded = formEncode(value);
     if (encoded != forms.first())
         forms << encoded;
     return forms;
@@ -44,28 +47,6 @@ bool carries(const QStringList &forms, const QString &address, const QString &bo
 QString SpacesToPlus(const QString &text)
 {
     return QString(text).replace(u' ', u'+');
-}
-
-QString FormEncode(const QString &text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QString encoded;
-    const QByteArray bytes = text.toUtf8();
-    encoded.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const uchar c = uchar(byte);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '-'
-            || c == '.' || c == '_') {
-            encoded += QLatin1Char(char(c));
-        } else if (c == ' ') {
-            encoded += u'+';
-        } else {
-            encoded += u'%';
-            encoded += QLatin1Char(hex[c >> 4]);
-            encoded += QLatin1Char(hex[c & 15]);
-        }
-    }
-    return encoded;
 }
 
 bool IsMatching(const QString &value, const QString &text)

@@ -11,11 +11,6 @@
 // The text with every space replaced by "+" and nothing else changed.
 QString SpacesToPlus(const QString &text);
 
-// The application/x-www-form-urlencoded form of text's UTF-8 bytes: space as "+", ASCII letters,
-// digits and "*-._" unchanged, every other byte as %XX. This is how a browser's form sends a typed
-// value; for a value of letters, digits, "-", "_", "." and spaces it equals SpacesToPlus.
-QString FormEncode(const QString &text);
-
 // True when the plus form of value occurs in text, exactly and case-sensitively. An empty value
 // never matches.
 bool IsMatching(const QString &value, const QString &text);

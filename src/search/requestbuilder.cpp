@@ -1,27 +1,10 @@
 #include "requestbuilder.h"
 
+#include "store/formencoding.h"
+
 #include <QUrl>
 
 namespace {
-
-bool isAsciiAlnum(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-QString percent(unsigned char byte)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    const char text[] = { '%', hex[byte >> 4], hex[byte & 0xF] };
-    return QString::fromLatin1(text, 3);
-}
-
-// Kept as they are in a path segment: unreserved characters and the sub-delimiters that browsers
-// leave alone there.
-bool keptInPath(char c)
-{
-    return isAsciiAlnum(c) || QByteArrayView("-._~!$&'()*+,;=:@").contains(c);
-}
 
 enum class Encoding
 {
@@ -66,40 +49,6 @@ QString replaceToken(const QString &text, const QString &token, const QString &v
 }
 
 } // namespace
-
-QString formEncode(const QString &value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    QString out;
-    out.reserve(utf8.size() * 3);
-    for (char c : utf8) {
-        if (isAsciiAlnum(c) || c == '*' || c == '-' || c == '.' || c == '_')
-            out += QLatin1Char(c);
-        else if (c == ' ')
-            out += QLatin1Char('+');
-        else
-            out += percent(static_cast<unsigned char>(c));
-    }
-    if (out.isNull())
-        out = QStringLiteral("");
-    return out;
-}
-
-QString pathEncode(const QString &value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    QString out;
-    out.reserve(utf8.size() * 3);
-    for (char c : utf8) {
-        if (keptInPath(c))
-            out += QLatin1Char(c);
-        else
-            out += percent(static_cast<unsigned char>(c));
-    }
-    if (out.isNull())
-        out = QStringLiteral("");
-    return out;
-}
 
 FilledRequest FillPlaceholders(
     const QString &addressTemplate, const QString &bodyTemplate, const QVector<FieldValue> &fields)

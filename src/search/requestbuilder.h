@@ -17,14 +17,6 @@ struct FilledRequest
     QString body;
 };
 
-// What a site's own form would send for a typed value inside a query or a form body:
-// application/x-www-form-urlencoded over UTF-8 (space as "+", *-._ and ASCII letters and digits
-// unchanged, every other byte as %XX).
-QString formEncode(const QString &value);
-// The same for a value that stands in the path of an address: space as %20, and "/", "?", "#",
-// "%" escaped as well, so the value stays one path segment.
-QString pathEncode(const QString &value);
-
 // Replaces every token "[" + placeholder + "]" (letter case ignored, left to right, not
 // overlapping) by the encoded value, one field after the other in the order given. A token in the
 // address before its first "?" gets the path encoding, every other one the form encoding.

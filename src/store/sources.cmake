@@ -5,7 +5,6 @@ target_sources(korvalt_core PRIVATE
     store/schema.cpp store/schema.h
     store/projectfiles.cpp store/projectfiles.h
     store/textlines.cpp store/textlines.h
-    store/projecthooks.h
-    store/projectlifecycle.cpp store/projectlifecycle.h
+    store/formencoding.cpp store/formencoding.h
     store/programfolder.cpp store/programfolder.h
 )

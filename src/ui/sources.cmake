@@ -1,6 +1,6 @@
 # Files of src/ui
-target_sources(korvalt_core PRIVATE ui/prompter.h)
 target_sources(korvalt_gui PRIVATE
+    ui/prompter.h
     ui/qtprompter.cpp ui/qtprompter.h
     ui/shellopen.cpp ui/shellopen.h
     ui/theme.cpp ui/theme.h

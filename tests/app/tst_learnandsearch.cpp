@@ -3,11 +3,11 @@
 #include "app/searchmain.h"
 #include "catalogue/addweb.h"
 #include "httpserver.h"
+#include "mainwindowharness.h"
 #include "scriptedprompter.h"
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
-#include "ui/browserprofile.h"
 #include "ui/webenginebrowser.h"
 #include "webwait.h"
 
@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QtTest>
 
@@ -45,17 +44,10 @@ void TestLearnAndSearch::learnThenSearch()
 <input type="submit" id="go" value="Find"></form></body></html>)");
     server.setPage("/find", R"(<html><head><title>Results</title></head><body>Results</body></html>)");
 
-    QTemporaryDir dir;
-    ScriptedPrompter prompter;
-    BrowserProfile profile(dir.filePath(QStringLiteral("profile")));
-    TfrmMain::Options options;
-    options.programFolder = dir.path() + QLatin1Char('/');
-    options.splashMilliseconds = 1000 * 1000;
-    TfrmMain window(
-        prompter, [](const QUrl &) { return true; }, profile.factory(), options);
-    window.resize(1400, 900);
-    window.show();
-    window.FormActivate();
+    MainWindowHarness h;
+    h.useRealBrowsers();
+    ScriptedPrompter &prompter = h.prompter;
+    TfrmMain &window = h.start(QString(), QSize(1400, 900));
     QVERIFY(prompter.shown.isEmpty());
 
     TfrmAddWebsite *dialog = window.addWebsiteDialog();

@@ -1,19 +1,20 @@
 #include "app/searchmain.h"
 #include "app/splash.h"
-#include "fakebrowser.h"
+#include "mainwindowharness.h"
+#include "project/projectlifecycle.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 #include "selection/siteselection.h"
 #include "store/programfolder.h"
-#include "store/projectlifecycle.h"
 #include "store/textlines.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
 
 class TestStartup : public QObject
 {
@@ -34,46 +35,28 @@ private slots:
 
 private:
     TfrmMain *makeWindow(const QString &startupProject = QString());
-    QString folder() const { return m_dir->path() + QLatin1Char('/'); }
+    QString folder() const { return m_h->folder(); }
 
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<MainWindowHarness> m_h;
     ScriptedPrompter *m_prompter = nullptr;
-    QList<QUrl> m_opened;
-    bool m_openResult = true;
-    FakeBrowserFactory m_browsers;
-    TfrmMain *m_window = nullptr;
 };
 
 void TestStartup::init()
 {
-    m_dir = new QTemporaryDir;
-    m_prompter = new ScriptedPrompter;
-    m_opened.clear();
-    m_openResult = true;
+    m_h = std::make_unique<MainWindowHarness>();
+    m_prompter = &m_h->prompter;
 }
 
 void TestStartup::cleanup()
 {
-    delete m_window;
-    m_window = nullptr;
-    delete m_prompter;
-    delete m_dir;
+    m_prompter = nullptr;
+    m_h.reset();
 }
 
+// The tests fire the splash timer and activate the window themselves.
 TfrmMain *TestStartup::makeWindow(const QString &startupProject)
 {
-    TfrmMain::Options options;
-    options.programFolder = folder();
-    options.startupProject = startupProject;
-    options.splashMilliseconds = 1000 * 1000; // the tests fire the timer themselves
-    m_window = new TfrmMain(
-        *m_prompter,
-        [this](const QUrl &url) {
-            m_opened << url;
-            return m_openResult;
-        },
-        m_browsers.factory(), options);
-    return m_window;
+    return &m_h->create(startupProject);
 }
 
 void TestStartup::firstRunStartsWithAFreshTickedProject()
@@ -104,9 +87,9 @@ void TestStartup::firstRunStartsWithAFreshTickedProject()
 
 void TestStartup::firstRecentProjectIsOpened()
 {
-    const QString a = ProjectFixture::create(m_dir->filePath(QStringLiteral("a.tdl")),
+    const QString a = ProjectFixture::create(m_h->filePath(QStringLiteral("a.tdl")),
         { QStringLiteral("Auctions") }, { { QStringLiteral("Site One"), 2 } });
-    const QString b = ProjectFixture::create(m_dir->filePath(QStringLiteral("b.tdl")));
+    const QString b = ProjectFixture::create(m_h->filePath(QStringLiteral("b.tdl")));
     TextLines::write(folder() + QStringLiteral("mru.txt"), { a, b });
     TfrmMain *w = makeWindow();
     w->FormActivate();
@@ -124,9 +107,9 @@ void TestStartup::firstRecentProjectIsOpened()
 
 void TestStartup::commandLineProjectWinsOverTheRecentList()
 {
-    const QString a = ProjectFixture::create(m_dir->filePath(QStringLiteral("a.tdl")));
+    const QString a = ProjectFixture::create(m_h->filePath(QStringLiteral("a.tdl")));
     const QString b
-        = ProjectFixture::create(m_dir->filePath(QStringLiteral("b.tdl")), { QStringLiteral("FromB") });
+        = ProjectFixture::create(m_h->filePath(QStringLiteral("b.tdl")), { QStringLiteral("FromB") });
     TextLines::write(folder() + QStringLiteral("mru.txt"), { a });
     TfrmMain *w = makeWindow(b);
     w->FormActivate();
@@ -146,13 +129,13 @@ void TestStartup::badFirstRecentProjectStillStartsFresh()
 {
     QFETCH(bool, exists);
     QFETCH(QString, messageStart);
-    const QString bad = m_dir->filePath(QStringLiteral("bad.tdl"));
+    const QString bad = m_h->filePath(QStringLiteral("bad.tdl"));
     if (exists) {
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("plain text, no database");
     }
-    const QString good = ProjectFixture::create(m_dir->filePath(QStringLiteral("good.tdl")));
+    const QString good = ProjectFixture::create(m_h->filePath(QStringLiteral("good.tdl")));
     TextLines::write(folder() + QStringLiteral("mru.txt"), { bad, good });
     TfrmMain *w = makeWindow();
     // The window is activated again while the warning is on show: start-up does not restart.
@@ -169,7 +152,7 @@ void TestStartup::badFirstRecentProjectStillStartsFresh()
 void TestStartup::ticksOfTheLastRunAreRestoredAndWrittenInListOrder()
 {
     // IDs: General 1, Books 2, Auctions 3, Zoo 4
-    const QString p = ProjectFixture::create(m_dir->filePath(QStringLiteral("p.tdl")),
+    const QString p = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")),
         { QStringLiteral("Books"), QStringLiteral("Auctions"), QStringLiteral("Zoo") },
         { { QStringLiteral("In Books"), 2 }, { QStringLiteral("In Zoo"), 4 } });
     TextLines::write(folder() + QStringLiteral("mru.txt"), { p });
@@ -189,8 +172,7 @@ void TestStartup::ticksOfTheLastRunAreRestoredAndWrittenInListOrder()
     QCOMPARE(written, (QStringList { QStringLiteral("3"), QStringLiteral("2") })); // Auctions before Books
 
     // Nothing ticked at close: the file is written empty, and the next start ticks everything.
-    delete m_window;
-    m_window = nullptr;
+    m_h->destroyWindow();
     TfrmMain *again = makeWindow();
     again->FormActivate();
     QCOMPARE(again->selection().tickedCategoryIds().size(), 2);
@@ -198,8 +180,7 @@ void TestStartup::ticksOfTheLastRunAreRestoredAndWrittenInListOrder()
         again->selection().setCategoryTicked(i, false);
     again->close();
     QCOMPARE(QFileInfo(folder() + QStringLiteral("settings.txt")).size(), 0);
-    delete m_window;
-    m_window = nullptr;
+    m_h->destroyWindow();
     TfrmMain *third = makeWindow();
     third->FormActivate();
     QCOMPARE(third->selection().tickedCategoryIds().size(), 4);
@@ -216,8 +197,7 @@ void TestStartup::splashClosesAtTheLaterOfTimerAndStartup()
         QCOMPARE(s->tag, 1);
         s->FormClick();
         QVERIFY(!s->isVisible());
-        delete m_window;
-        m_window = nullptr;
+        m_h->destroyWindow();
     }
     // The timer fires after start-up: it closes the splash.
     {
@@ -227,8 +207,7 @@ void TestStartup::splashClosesAtTheLaterOfTimerAndStartup()
         s->timCloseTimer();
         QVERIFY(!s->isVisible());
         QCOMPARE(s->tag, 0);
-        delete m_window;
-        m_window = nullptr;
+        m_h->destroyWindow();
     }
     // A click while start-up runs is ignored; a timer that fired during start-up lets it close at the end.
     {
@@ -273,8 +252,8 @@ void TestStartup::helpCommands()
     m_prompter->clear();
     w->dxBarLargeButton1Click();
     QVERIFY(m_prompter->shown.isEmpty());
-    QCOMPARE(m_opened.last(), QUrl::fromLocalFile(guide));
-    m_openResult = false;
+    QCOMPARE(m_h->opened.last(), QUrl::fromLocalFile(guide));
+    m_h->openResult = false;
     w->dxBarLargeButton1Click();
     QCOMPARE(m_prompter->shown.last(),
         QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
@@ -283,7 +262,7 @@ void TestStartup::helpCommands()
     m_prompter->clear();
     w->dxBarLargeButton5Click();
     QVERIFY(m_prompter->shown.isEmpty());
-    QCOMPARE(m_opened.last().scheme(), QStringLiteral("https"));
+    QCOMPARE(m_h->opened.last().scheme(), QStringLiteral("https"));
 }
 
 void TestStartup::secondCopyCannotTakeTheProgramFolder()

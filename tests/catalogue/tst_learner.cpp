@@ -1,4 +1,5 @@
 #include "catalogue/learner.h"
+#include "store/formencoding.h"
 
 #include <QtTest>
 
@@ -236,7 +237,7 @@ void TestLearner::readsBodyAndEncodes()
     QVERIFY(!IsMatching(QStringLiteral("Value"), QStringLiteral("q=value")));
 
     // What Chromium sent for a hidden field holding «a b&c=d/é*~!».
-    QCOMPARE(FormEncode(QStringLiteral("a b&c=d/\u00e9*~!")), QStringLiteral("a+b%26c%3Dd%2F%C3%A9*%7E%21"));
+    QCOMPARE(formEncode(QStringLiteral("a b&c=d/\u00e9*~!")), QStringLiteral("a+b%26c%3Dd%2F%C3%A9*%7E%21"));
     QCOMPARE(PlaceholderToken(QStringLiteral("my value")), QStringLiteral("[my value]"));
 }
 

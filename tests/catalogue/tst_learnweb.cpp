@@ -173,7 +173,13 @@ void TestLearnWeb::reportsSubmittedForms()
     const QUrl sent = m_server->url(QString::fromLatin1(target));
     QTRY_VERIFY_WITH_TIMEOUT(
         std::any_of(seen.cbegin(), seen.cend(), [&](const Observation &o) { return o.url == sent; }), 5000);
-    QTest::qWait(50);
+    // A second report of the same submission would come before the result page has loaded.
+    QTRY_COMPARE_WITH_TIMEOUT(runJavaScript(browser->page(),
+                                  QStringLiteral("(function() { var f = document.getElementById('inner');"
+                                                 " var d = f ? f.contentDocument : document;"
+                                                 " return d.readyState === 'complete' ? d.title : ''; })()"))
+                                  .toString(),
+        QStringLiteral("Results"), 10000);
     QList<Observation> reports;
     for (const Observation &o : std::as_const(seen)) {
         if (o.url == sent)
@@ -354,7 +360,11 @@ void TestLearnWeb::popUps()
             QCOMPARE(popups().size(), 1);
             QTRY_COMPARE_WITH_TIMEOUT(popups().first()->windowTitle(), QStringLiteral("Pop-up"), 10000);
         } else {
-            QTest::qWait(300);
+            // The opener asks for one more page after the refused pop-up: once that request has
+            // arrived, a pop-up's would have too.
+            QVERIFY(runJavaScript(browser->page(), QStringLiteral("fetch('/results?after=popup'); true"))
+                        .toBool());
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor("/results").size(), 1, 10000);
             QVERIFY(m_server->requestsFor("/popup").isEmpty());
             QVERIFY(popups().isEmpty());
         }

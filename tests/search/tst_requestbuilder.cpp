@@ -1,4 +1,5 @@
 #include "search/requestbuilder.h"
+#include "store/formencoding.h"
 
 #include <QtTest>
 

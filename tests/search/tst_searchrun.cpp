@@ -1,11 +1,12 @@
 #include "app/searchmain.h"
 #include "fakebrowser.h"
+#include "mainwindowharness.h"
+#include "project/projectlifecycle.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
-#include "store/projectlifecycle.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -52,7 +52,7 @@ private:
     }
     QList<FakeBrowser *> liveBrowsers() const;
 
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<MainWindowHarness> m_h;
     ScriptedPrompter *m_prompter = nullptr;
     FakeBrowserFactory *m_browsers = nullptr;
     TfrmMain *m_window = nullptr;
@@ -60,32 +60,23 @@ private:
 
 void TestSearchRun::init()
 {
-    m_dir = new QTemporaryDir;
-    m_prompter = new ScriptedPrompter;
-    m_browsers = new FakeBrowserFactory;
+    m_h = std::make_unique<MainWindowHarness>();
+    m_prompter = &m_h->prompter;
+    m_browsers = &m_h->fakeBrowsers;
 }
 
 void TestSearchRun::cleanup()
 {
-    delete m_window;
     m_window = nullptr;
-    delete m_browsers;
-    delete m_prompter;
-    delete m_dir;
+    m_browsers = nullptr;
+    m_prompter = nullptr;
+    m_h.reset();
 }
 
 void TestSearchRun::start(const QList<ProjectFixture::Site> &sites)
 {
-    const QString project = ProjectFixture::create(m_dir->filePath(QStringLiteral("p.tdl")), {}, sites);
-    TfrmMain::Options options;
-    options.programFolder = m_dir->path() + QLatin1Char('/');
-    options.startupProject = project;
-    options.splashMilliseconds = 1000 * 1000;
-    m_window = new TfrmMain(
-        *m_prompter, [](const QUrl &) { return true; }, m_browsers->factory(), options);
-    m_window->resize(1400, 900);
-    m_window->show();
-    m_window->FormActivate();
+    const QString project = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), {}, sites);
+    m_window = &m_h->start(project, QSize(1400, 900));
     QVERIFY(m_prompter->shown.isEmpty());
 }
 

@@ -1,16 +1,15 @@
 // A search with the real browser engine against a loopback server.
 #include "app/searchmain.h"
 #include "httpserver.h"
+#include "mainwindowharness.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
-#include "ui/browserprofile.h"
 #include "webwait.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestSearchWeb : public QObject
@@ -29,26 +28,18 @@ void TestSearchWeb::getAndPostSitesSearchedAtOnce()
     server.setPage("/post", "<html><title>POST results</title><body>found</body></html>");
     server.setPage("/never", HttpServer::Response::html("<html><title>late</title></html>", 60000));
 
-    QTemporaryDir dir;
+    MainWindowHarness h;
+    h.useRealBrowsers();
     const QString base = server.url(QString()).toString();
-    const QString project = ProjectFixture::create(dir.filePath(QStringLiteral("p.tdl")), {},
+    const QString project = ProjectFixture::create(h.filePath(QStringLiteral("p.tdl")), {},
         { { QStringLiteral("Get site"), 1, base + QStringLiteral("/get?q=[ZPQ-SEARCH-TERM]&page=1") },
             { QStringLiteral("Post site"), 1, base + QStringLiteral("/post"),
                 QStringLiteral("query=[zpq-search-term]&kind=all&submit=Search") },
             { QStringLiteral("Slow site"), 1, base + QStringLiteral("/never?q=[ZPQ-SEARCH-TERM]") } });
 
-    ScriptedPrompter prompter;
-    BrowserProfile profile(dir.filePath(QStringLiteral("profile")));
+    ScriptedPrompter &prompter = h.prompter;
     {
-        TfrmMain::Options options;
-        options.programFolder = dir.path() + QLatin1Char('/');
-        options.startupProject = project;
-        options.splashMilliseconds = 1000 * 1000;
-        TfrmMain window(
-            prompter, [](const QUrl &) { return true; }, profile.factory(), options);
-        window.resize(1200, 800);
-        window.show();
-        window.FormActivate();
+        TfrmMain &window = h.start(project);
         QVERIFY(prompter.shown.isEmpty());
 
         window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("AT&T red shoes 50% é"));

@@ -1,11 +1,11 @@
 #include "app/searchmain.h"
-#include "fakebrowser.h"
+#include "mainwindowharness.h"
+#include "project/projectlifecycle.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/sitefilter.h"
 #include "selection/siteselection.h"
-#include "store/projectlifecycle.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestSelection : public QObject
@@ -46,39 +45,29 @@ private:
     QStringList siteNames() const;
     QString guidance() const;
 
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<MainWindowHarness> m_h;
     ScriptedPrompter *m_prompter = nullptr;
-    FakeBrowserFactory m_browsers;
     TfrmMain *m_window = nullptr;
     QString m_project;
 };
 
 void TestSelection::init()
 {
-    m_dir = new QTemporaryDir;
-    m_prompter = new ScriptedPrompter;
+    m_h = std::make_unique<MainWindowHarness>();
+    m_prompter = &m_h->prompter;
 }
 
 void TestSelection::cleanup()
 {
-    delete m_window;
     m_window = nullptr;
-    delete m_prompter;
-    delete m_dir;
+    m_prompter = nullptr;
+    m_h.reset();
 }
 
 void TestSelection::start(const QStringList &categories, const QList<ProjectFixture::Site> &sites)
 {
-    m_project = ProjectFixture::create(m_dir->filePath(QStringLiteral("p.tdl")), categories, sites);
-    TfrmMain::Options options;
-    options.programFolder = m_dir->path() + QLatin1Char('/');
-    options.startupProject = m_project;
-    options.splashMilliseconds = 1000 * 1000;
-    m_window = new TfrmMain(
-        *m_prompter, [](const QUrl &) { return true; }, m_browsers.factory(), options);
-    m_window->resize(1200, 800);
-    m_window->show();
-    m_window->FormActivate();
+    m_project = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), categories, sites);
+    m_window = &m_h->start(m_project);
     QVERIFY(m_prompter->shown.isEmpty());
 }
 
@@ -172,7 +161,7 @@ void TestSelection::untickedSiteStaysUntickedAcrossRefreshesAndProjects()
 
     // Across an open, by identifier: site 2 of the other project comes in unticked.
     userTicksSite(0, false); // A, ID 1
-    const QString other = ProjectFixture::create(m_dir->filePath(QStringLiteral("other.tdl")),
+    const QString other = ProjectFixture::create(m_h->filePath(QStringLiteral("other.tdl")),
         { QStringLiteral("Books") }, { { QStringLiteral("First"), 2 }, { QStringLiteral("Second"), 2 } });
     m_window->selection().showFilteredRecords(); // harvest the tick
     m_window->lifecycle().OpenProjectFile(other);

@@ -13,6 +13,8 @@ private slots:
     void freshProjectHasExactlyTheDesignedSchemaAndSeeds();
     void upgrade_data();
     void upgrade();
+    void upgradeStatements_data();
+    void upgradeStatements();
     void upgradeStopsAtAFailingStatement();
     void userValuesAreBoundNotSpliced();
     void escapeString_data();
@@ -33,16 +35,23 @@ void TestSchema::freshProjectHasExactlyTheDesignedSchemaAndSeeds()
     QStringList sql;
     for (; !master.eof(); master.next())
         sql << master.text(QStringLiteral("sql"));
-    auto bare = [](const char *s) {
-        QString t = QString::fromLatin1(s);
-        return t.endsWith(';') ? t.chopped(1) : t;
+    // SQLite keeps each statement as written, without its closing semicolon.
+    const QStringList expected {
+        QStringLiteral("CREATE TABLE admin ([ID] INTEGER PRIMARY KEY,[version] INTEGER)"),
+        QStringLiteral("CREATE TABLE categories ([ID] INTEGER PRIMARY KEY,[Category] VARCHAR (255))"),
+        QStringLiteral("CREATE INDEX categoriesCategory ON [categories]([Category])"),
+        QStringLiteral(
+            "CREATE TABLE sites ([ID] INTEGER PRIMARY KEY,[Category] INTEGER, site_name VARCHAR (255), "
+            "site_url VARCHAR(1024), site_post VARCHAR(5000), is_post TINYINT(1), "
+            "login_site_url VARCHAR(1024), login_site_post VARCHAR(5000), login_is_post TINYINT(1), "
+            "login_username VARCHAR(255), login_password VARCHAR(255))"),
+        QStringLiteral("CREATE INDEX sitesCategory ON [sites]([Category])"),
+        QStringLiteral("CREATE TABLE keywords ([ID] INTEGER PRIMARY KEY,[Keyword] VARCHAR (255), "
+                       "[Search_Text] VARCHAR(255), [Type] INTEGER DEFAULT 0, [Form_Order] INTEGER )"),
+        QStringLiteral("CREATE INDEX keywordsKeyword ON [keywords]([Keyword])"),
+        QStringLiteral("CREATE INDEX keywordsForm_Order ON [keywords]([Form_Order])"),
     };
-    const QStringList expected { bare(Schema::kCreateAdmin), bare(Schema::kCreateCategories),
-        bare(Schema::kIndexCategories), bare(Schema::kCreateSites), bare(Schema::kIndexSites),
-        bare(Schema::kCreateKeywords), bare(Schema::kIndexKeywordsKeyword),
-        bare(Schema::kIndexKeywordsFormOrder) };
     QCOMPARE(sql, expected);
-    QVERIFY(sql.at(3).contains(QStringLiteral("is_post TINYINT(1), login_site_url VARCHAR(1024)")));
 
     auto rows = [&db](const QString &q) {
         ResultTable t = db.query(q);
@@ -136,6 +145,43 @@ void TestSchema::upgrade()
                               .columns()
                               .contains(QStringLiteral("login_password"));
     QCOMPARE(hasLogin, expectLoginColumns);
+}
+
+void TestSchema::upgradeStatements_data()
+{
+    QTest::addColumn<bool>("withKeywords");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList admin { QStringLiteral(
+                                  "CREATE TABLE admin ([ID] INTEGER PRIMARY KEY,[version] INTEGER)"),
+        QStringLiteral("INSERT INTO admin(version) VALUES (\"1\");") };
+    const QStringList keywords {
+        QStringLiteral("CREATE TABLE keywords ([ID] INTEGER PRIMARY KEY,[Keyword] VARCHAR (255), "
+                       "[Search_Text] VARCHAR(255), [Type] INTEGER DEFAULT 0, [Form_Order] INTEGER )"),
+        QStringLiteral("CREATE INDEX keywordsKeyword ON [keywords]([Keyword]);"),
+        QStringLiteral("CREATE INDEX keywordsForm_Order ON [keywords]([Form_Order]);"),
+        QStringLiteral("INSERT INTO keywords(Keyword, Search_Text, Type, Form_Order) VALUES "
+                       "(\"Search Term\", \"ZPQ-SEARCH-TERM\", 0, 100);"),
+    };
+    const QStringList sites {
+        QStringLiteral("ALTER TABLE sites ADD COLUMN login_site_url VARCHAR(1024)"),
+        QStringLiteral("ALTER TABLE sites ADD COLUMN login_site_post VARCHAR(5000) "),
+        QStringLiteral("ALTER TABLE sites ADD COLUMN login_is_post TINYINT(1)"),
+        QStringLiteral("ALTER TABLE sites ADD COLUMN login_username VARCHAR(255)"),
+        QStringLiteral("ALTER TABLE sites ADD COLUMN login_password VARCHAR(255)"),
+        QStringLiteral("UPDATE sites SET site_url = REPLACE(site_url, \"[SEARCH]\", \"[ZPQ-SEARCH-TERM]\") "),
+        QStringLiteral(
+            "UPDATE sites SET site_post = REPLACE(site_post, \"[SEARCH]\", \"[ZPQ-SEARCH-TERM]\") "),
+    };
+    QTest::newRow("keywords table missing") << true << admin + keywords + sites;
+    QTest::newRow("keywords table there") << false << admin + sites;
+}
+
+void TestSchema::upgradeStatements()
+{
+    QFETCH(bool, withKeywords);
+    QFETCH(QStringList, expected);
+    QCOMPARE(Schema::upgradeStatements(withKeywords), expected);
 }
 
 void TestSchema::upgradeStopsAtAFailingStatement()

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "mainwindowharness.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariantList>
-
-#include <memory>
 
 class Database;
 class SiteEditing;
@@ -21,16 +19,18 @@ class TfrmMain;
 // project as modified is counted in dirty.
 class EditingHarness final
 {
+    MainWindowHarness m_main; // first: the members below refer to it
+
 public:
     EditingHarness(const QStringList &extraCategories, const QList<ProjectFixture::Site> &sites);
     ~EditingHarness();
     EditingHarness(const EditingHarness &) = delete;
     EditingHarness &operator=(const EditingHarness &) = delete;
 
-    ScriptedPrompter prompter;
+    ScriptedPrompter &prompter;
     int dirty = 0;
 
-    TfrmMain &window() { return *m_window; }
+    TfrmMain &window() { return m_main.window(); }
     Database &db();
     SiteSelection &selection();
     TfrmEditSite &editSite() { return *m_editSite; }
@@ -50,8 +50,6 @@ public:
     int siteIndex(const QString &name) const;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
     TfrmEditSite *m_editSite = nullptr;
     TfrmCategories *m_categories = nullptr;
     SiteEditing *m_editing = nullptr;

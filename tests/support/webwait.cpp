@@ -1,7 +1,9 @@
 #include "webwait.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -13,6 +15,15 @@ void prepareWebEngineForTests()
 {
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+WebTestHome::WebTestHome()
+    : m_dir(QDir::tempPath() + QStringLiteral("/korvalt-webtest-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        qFatal("no temporary folder: %s", qPrintable(m_dir.errorString()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
 }
 
 bool waitForLoad(QWebEnginePage *page, int timeoutMs)

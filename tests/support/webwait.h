@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
 
 class QWebEnginePage;
@@ -11,6 +12,20 @@ class QWebEnginePage;
 // Before QApplication exists: Chromium refuses to run as root with its sandbox on (CI runs tests
 // as root). Only then is the sandbox turned off; a normal user keeps it.
 void prepareWebEngineForTests();
+
+// For a whole test run, the per-user data and cache folders lie in a temporary folder that is
+// removed when the run ends: besides the folders a profile is given, the engine writes a few files
+// of a named profile in the per-user default place. Made before QApplication, gone after it.
+class WebTestHome final
+{
+public:
+    WebTestHome();
+    WebTestHome(const WebTestHome &) = delete;
+    WebTestHome &operator=(const WebTestHome &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // Waits for the next loadFinished of page; true when it came and reported success.
 bool waitForLoad(QWebEnginePage *page, int timeoutMs = 20000);
@@ -23,6 +38,7 @@ QVariant runJavaScript(QWebEnginePage *page, const QString &script, int timeoutM
     int main(int argc, char **argv)                                                                          \
     {                                                                                                        \
         prepareWebEngineForTests();                                                                          \
+        WebTestHome home;                                                                                    \
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
         QApplication app(argc, argv);                                                                        \
         TestObject test;                                                                                     \

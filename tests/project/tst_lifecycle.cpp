@@ -1,8 +1,8 @@
+#include "project/projecthooks.h"
+#include "project/projectlifecycle.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 #include "store/database.h"
-#include "store/projecthooks.h"
-#include "store/projectlifecycle.h"
 #include "store/textlines.h"
 
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 #include "projectlifecycle.h"
 
-#include "database.h"
-#include "databaseerror.h"
-#include "projectfiles.h"
 #include "projecthooks.h"
-#include "schema.h"
-#include "textlines.h"
+#include "store/database.h"
+#include "store/databaseerror.h"
+#include "store/projectfiles.h"
+#include "store/schema.h"
+#include "store/textlines.h"
 #include "ui/prompter.h"
 
 #include <QFileInfo>

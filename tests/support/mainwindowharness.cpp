@@ -1,0 +1,72 @@
+#include "mainwindowharness.h"
+
+#include "app/searchmain.h"
+#include "ui/browserprofile.h"
+
+#include <QDir>
+#include <QTest>
+
+MainWindowHarness::MainWindowHarness()
+{
+    if (!m_dir.isValid())
+        qFatal("no temporary folder: %s", qPrintable(m_dir.errorString()));
+}
+
+MainWindowHarness::~MainWindowHarness()
+{
+    m_window.reset();
+    if (m_profile) {
+        m_profile.reset();
+        // The engine lets go of the profile's files a little after the profile is gone.
+        const QString path = m_dir.path();
+        if (!QTest::qWaitFor([&path] { return QDir(path).removeRecursively(); }, 5000))
+            qWarning("could not remove %s", qPrintable(path));
+    }
+}
+
+QString MainWindowHarness::folder() const
+{
+    return m_dir.path() + QLatin1Char('/');
+}
+
+QString MainWindowHarness::filePath(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
+
+void MainWindowHarness::useRealBrowsers()
+{
+    if (!m_profile)
+        m_profile = std::make_unique<BrowserProfile>(m_dir.filePath(QStringLiteral("profile")));
+}
+
+TfrmMain &MainWindowHarness::create(const QString &startupProject)
+{
+    m_window.reset();
+    TfrmMain::Options options;
+    options.programFolder = folder();
+    options.startupProject = startupProject;
+    options.splashMilliseconds = 1000 * 1000;
+    m_window = std::make_unique<TfrmMain>(
+        prompter,
+        [this](const QUrl &url) {
+            opened << url;
+            return openResult;
+        },
+        m_profile ? m_profile->factory() : fakeBrowsers.factory(), options);
+    return *m_window;
+}
+
+TfrmMain &MainWindowHarness::start(const QString &startupProject, const QSize &size)
+{
+    TfrmMain &w = create(startupProject);
+    w.resize(size);
+    w.show();
+    w.FormActivate();
+    return w;
+}
+
+void MainWindowHarness::destroyWindow()
+{
+    m_window.reset();
+}
