@@ -3,8 +3,9 @@
 #include "catalogue/addwebsitehost.h"
 #include "catalogue/keywordgrid.h"
 #include "catalogue/learner.h"
-#include "store/database.h"
+#include "store/cataloguestore.h"
 #include "store/databaseerror.h"
+#include "store/databasemessages.h"
 #include "ui/prompter.h"
 
 #include <QComboBox>
@@ -29,8 +30,6 @@ static void initResources()
 }
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 QToolButton *browserButton(QWidget *parent, const char *name, const char *icon, const QString &hint)
 {
@@ -469,17 +468,14 @@ void TfrmAddWebsite::bRefresh1Click()
 bool TfrmAddWebsite::readSearchTexts(QStringList &texts)
 {
     try {
-        ResultTable table = m_db.query(QStringLiteral("SELECT * FROM keywords"));
-        const int column = table.fieldIndex(QStringLiteral("Search_Text"));
-        for (int row = 0; row < table.rowCount(); ++row)
-            texts << table.text(row, column);
+        for (const CatalogueStore::SearchField &field : CatalogueStore(m_db).searchFields())
+            texts << field.searchText;
         return true;
     } catch (const DatabaseError &error) {
         // Once per opening: every frame of every page would ask again.
         if (!m_keywordErrorShown) {
             m_keywordErrorShown = true;
-            m_prompter.warning(QStringLiteral("Error Reading from Database - please contact tech support.")
-                + kCrLf + error.message());
+            m_prompter.warning(DatabaseMessages::readError(error.message()));
         }
         return false;
     }
@@ -584,9 +580,8 @@ void TfrmAddWebsite::bOKClick()
     // Held word for word; the boxes only show them.
     const QString loginAddress = m_loginAddress;
     const QString loginBody = m_loginBody;
-    const QVariantList values { categoryId, m_edName->text(), m_addressTemplate, m_bodyTemplate,
-        m_bodyTemplate.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"), loginAddress, loginBody,
-        loginBody.isEmpty() ? QStringLiteral("0") : QStringLiteral("1") };
+    const CatalogueStore::Site site { categoryId, m_edName->text(), m_addressTemplate, m_bodyTemplate,
+        loginAddress, loginBody };
     m_loginAddress.clear();
     m_loginBody.clear();
     m_memGet->clear();
@@ -594,13 +589,9 @@ void TfrmAddWebsite::bOKClick()
     m_labLoginInfo->hide();
 
     try {
-        m_db.execute(
-            QStringLiteral("INSERT INTO sites(Category,site_name,site_url,site_post,is_post,login_site_url,"
-                           "login_site_post,login_is_post) VALUES (?1,?2,?3,?4,?5,?6,?7,?8);"),
-            values);
+        CatalogueStore(m_db).addSite(site);
     } catch (const DatabaseError &error) {
-        m_prompter.warning(QStringLiteral("Error writing to Database - please contact tech support.") + kCrLf
-            + error.message());
+        m_prompter.warning(DatabaseMessages::writeError(error.message()));
         close();
         return;
     }

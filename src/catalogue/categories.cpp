@@ -1,8 +1,8 @@
 #include "categories.h"
 
-#include "databasemessages.h"
-#include "store/database.h"
+#include "store/cataloguestore.h"
 #include "store/databaseerror.h"
+#include "store/databasemessages.h"
 #include "ui/prompter.h"
 
 #include <QBoxLayout>
@@ -148,11 +148,9 @@ void TfrmCategories::populateCatgories()
 {
     lstCategories->clear();
     try {
-        ResultTable rows = m_db.query(
-            QStringLiteral("SELECT [ID],[Category] FROM categories ORDER BY [Category] COLLATE NOCASE;"));
-        for (; !rows.eof(); rows.next()) {
-            auto *item = new QListWidgetItem(rows.text(QStringLiteral("Category")));
-            item->setData(kIdRole, rows.text(QStringLiteral("ID")));
+        for (const CatalogueStore::Category &category : CatalogueStore(m_db).categories()) {
+            auto *item = new QListWidgetItem(category.name);
+            item->setData(kIdRole, category.id);
             item->setToolTip(item->text());
             lstCategories->addItem(item);
         }
@@ -222,16 +220,15 @@ void TfrmCategories::cxSaveClick()
         return;
     }
     if (m_adding) {
-        qint64 id = 0;
+        QString id;
         try {
-            m_db.execute(QStringLiteral("INSERT INTO categories(Category) VALUES (?1);"), { name });
-            id = m_db.lastInsertRowId();
+            id = CatalogueStore(m_db).addCategory(name);
         } catch (const DatabaseError &e) {
             m_prompter.warning(DatabaseMessages::writeError(e.message()));
             return;
         }
         auto *item = new QListWidgetItem(name);
-        item->setData(kIdRole, QString::number(id));
+        item->setData(kIdRole, id);
         item->setToolTip(name);
         lstCategories->addItem(item);
     } else {
@@ -240,8 +237,7 @@ void TfrmCategories::cxSaveClick()
             return;
         QListWidgetItem *item = lstCategories->item(row);
         try {
-            m_db.execute(QStringLiteral("UPDATE categories SET Category=?1 WHERE ID=?2;"),
-                { name, item->data(kIdRole).toString().toLongLong() });
+            CatalogueStore(m_db).renameCategory(item->data(kIdRole).toString(), name);
         } catch (const DatabaseError &e) {
             m_prompter.warning(DatabaseMessages::writeError(e.message()));
             return;
@@ -279,8 +275,7 @@ void TfrmCategories::cxDeleteClick()
             + QStringLiteral("\" category?")))
         return;
     try {
-        m_db.execute(QStringLiteral("DELETE FROM categories WHERE ID = ?1"),
-            { item->data(kIdRole).toString().toLongLong() });
+        CatalogueStore(m_db).deleteCategory(item->data(kIdRole).toString());
     } catch (const DatabaseError &e) {
         m_prompter.warning(DatabaseMessages::writeError(e.message()));
         return;

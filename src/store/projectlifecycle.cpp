@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "databaseerror.h"
+#include "databasemessages.h"
 #include "projectfiles.h"
 #include "projecthooks.h"
 #include "schema.h"
@@ -127,8 +128,7 @@ void ProjectLifecycle::OpenProjectFile(const QString &path)
         try {
             m_hooks->populateFilterCategories();
         } catch (const DatabaseError &e) {
-            m_prompter.warning(QStringLiteral("Error Reading from Database - please contact tech support.")
-                + kCrLf + e.message());
+            m_prompter.warning(DatabaseMessages::readError(e.message()));
         }
         m_hooks->refreshSites();
         m_hooks->searchFieldsReplaced();

@@ -8,4 +8,6 @@ target_sources(korvalt_core PRIVATE
     store/projecthooks.h
     store/projectlifecycle.cpp store/projectlifecycle.h
     store/programfolder.cpp store/programfolder.h
+    store/cataloguestore.cpp store/cataloguestore.h
+    store/databasemessages.h
 )
