@@ -91,7 +91,7 @@ void TestStartup::firstRunStartsWithAFreshTickedProject()
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("panPleaseSelectSite"))->text(),
         QStringLiteral("Please click \"Add Website\" button to get started"));
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("dxRibbon"))->isEnabled());
-    QCOMPARE(w->splash()->tag, 1);
+    QCOMPARE(w->splash()->tag, TfrmSplash::Tag::StartedUp);
     QVERIFY(w->splash()->hasHandCursor());
 
     // A later activation changes nothing.
@@ -213,7 +213,7 @@ void TestStartup::splashClosesAtTheLaterOfTimerAndStartup()
         w->FormActivate();
         TfrmSplash *s = w->splash();
         QVERIFY(s->isVisible());
-        QCOMPARE(s->tag, 1);
+        QCOMPARE(s->tag, TfrmSplash::Tag::StartedUp);
         s->FormClick();
         QVERIFY(!s->isVisible());
         delete m_window;
@@ -226,14 +226,14 @@ void TestStartup::splashClosesAtTheLaterOfTimerAndStartup()
         TfrmSplash *s = w->splash();
         s->timCloseTimer();
         QVERIFY(!s->isVisible());
-        QCOMPARE(s->tag, 0);
+        QCOMPARE(s->tag, TfrmSplash::Tag::StartingUp);
         delete m_window;
         m_window = nullptr;
     }
     // A click while start-up runs is ignored; a timer that fired during start-up lets it close at the end.
     {
         TfrmSplash s(nullptr, 1000 * 1000);
-        s.tag = 0;
+        s.tag = TfrmSplash::Tag::StartingUp;
         s.show();
         s.FormClick();
         QVERIFY(s.isVisible());
@@ -244,12 +244,12 @@ void TestStartup::splashClosesAtTheLaterOfTimerAndStartup()
     // The about box: empty message, closes on a click.
     {
         TfrmSplash s(nullptr, 1000 * 1000);
-        s.tag = -2;
+        s.tag = TfrmSplash::Tag::About;
         s.setMessage(QString());
         s.show();
         s.FormClick();
         QVERIFY(!s.isVisible());
-        QCOMPARE(s.tag, -2);
+        QCOMPARE(s.tag, TfrmSplash::Tag::About);
     }
 }
 
