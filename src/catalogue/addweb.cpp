@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -263,18 +262,6 @@ void TfrmAddWebsite::buildWidgets()
         button->setDefault(false);
     }
 
-    // The learning state lives in hidden boxes, as the rest of the dialog's state does in widgets.
-    m_txtLink = new QLineEdit(this);
-    m_txtLink->setObjectName(QStringLiteral("txtLink"));
-    m_txtPostData = new QLineEdit(this);
-    m_txtPostData->setObjectName(QStringLiteral("txtPostData"));
-    m_memGet = new QPlainTextEdit(this);
-    m_memGet->setObjectName(QStringLiteral("memGet"));
-    m_memPost = new QPlainTextEdit(this);
-    m_memPost->setObjectName(QStringLiteral("memPost"));
-    for (QWidget *hidden : std::initializer_list<QWidget *> { m_txtLink, m_txtPostData, m_memGet, m_memPost })
-        hidden->hide();
-
     connect(m_bGo, &QPushButton::clicked, this, &TfrmAddWebsite::bGoClick);
     connect(m_bBack1, &QToolButton::clicked, this, &TfrmAddWebsite::bBack1Click);
     connect(m_bNext1, &QToolButton::clicked, this, &TfrmAddWebsite::bNext1Click);
@@ -289,8 +276,7 @@ void TfrmAddWebsite::buildWidgets()
     connect(m_lstCategories, &QComboBox::activated, this, &TfrmAddWebsite::edNameChange);
     connect(m_grid, &KeywordGrid::rowPosted, this, [this] { m_gridChanged = true; });
 
-    m_panTellSearch->hide();
-    m_panBottom->hide();
+    setStep(Step::EnterAddress);
     m_labLoginInfo->hide();
     for (QToolButton *button : { m_bBack1, m_bNext1, m_bStop1, m_bRefresh1 })
         button->setEnabled(false);
@@ -331,18 +317,13 @@ bool TfrmAddWebsite::prepare()
     m_progress->setValue(0);
     m_middle->setCurrentIndex(0);
     m_edName->clear();
-    m_panBottom->hide();
-    m_panEnterURL->show();
-    m_panTellSearch->hide();
+    setStep(Step::EnterAddress);
     m_txtUser->clear();
     m_txtPassword->clear();
     m_labLoginInfo->hide();
     m_loginAddress.clear();
     m_loginBody.clear();
-    m_memGet->clear();
-    m_memPost->clear();
-    m_txtLink->clear();
-    m_txtPostData->clear();
+    m_learnt = false;
     m_addressTemplate.clear();
     m_bodyTemplate.clear();
     m_keywordErrorShown = false;
@@ -366,6 +347,16 @@ void TfrmAddWebsite::createBrowser()
     connect(m_browser, &Browser::documentComplete, this, &TfrmAddWebsite::wbDocumentComplete);
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
     connect(m_browser, &Browser::commandStateChange, this, &TfrmAddWebsite::wbCommandStateChange);
+}
+
+void TfrmAddWebsite::setStep(Step step)
+{
+    m_step = step;
+    m_panEnterURL->setVisible(step == Step::EnterAddress);
+    m_panTellSearch->setVisible(step == Step::PerformSearch);
+    m_panBottom->setVisible(step == Step::NameSite);
+    // The learnt request belongs to the page on show; a new address would start over.
+    m_edAddress->setEnabled(step != Step::NameSite);
 }
 
 void TfrmAddWebsite::dropBrowser()
@@ -414,8 +405,7 @@ void TfrmAddWebsite::navigateStep()
 {
     for (QToolButton *button : { m_bBack1, m_bNext1, m_bStop1, m_bRefresh1 })
         button->setEnabled(false);
-    m_txtLink->clear();
-    m_txtPostData->clear();
+    m_learnt = false;
     if (m_browser)
         m_browser->navigate(m_edAddress->text()); // an address it cannot load starts nothing
 }
@@ -426,18 +416,15 @@ void TfrmAddWebsite::bGoClick()
     m_bodyTemplate.clear();
     // After a site was learnt, Go starts the learning over; otherwise Save would write the empty
     // templates just cleared.
-    if (m_panBottom->isVisibleTo(this))
+    if (m_step == Step::NameSite)
         returnToAddressEntry();
     navigateStep();
 }
 
 void TfrmAddWebsite::returnToAddressEntry()
 {
-    m_panBottom->hide();
     m_edName->clear();
-    m_edAddress->setEnabled(true);
-    m_panTellSearch->hide();
-    m_panEnterURL->show();
+    setStep(Step::EnterAddress);
     edNameChange();
 }
 
@@ -488,8 +475,8 @@ void TfrmAddWebsite::wbBeforeNavigate2(const QString &address, const QByteArray 
     input.body = PostDataToText(postData);
     input.userName = m_txtUser->text();
     input.password = m_txtPassword->text();
-    input.learnt = !m_txtLink->text().isEmpty();
-    input.armed = m_panTellSearch->isVisibleTo(this);
+    input.learnt = m_learnt;
+    input.armed = m_step == Step::PerformSearch;
     // The fields matter only while a search can still be learnt; a failed read learns nothing.
     if (input.armed && !input.learnt && !readSearchTexts(input.searchTexts))
         input.searchTexts.clear();
@@ -498,20 +485,15 @@ void TfrmAddWebsite::wbBeforeNavigate2(const QString &address, const QByteArray 
     if (result.loginCaptured) {
         m_loginAddress = result.loginAddress;
         m_loginBody = result.loginBody;
-        m_memGet->setPlainText(m_loginAddress);
-        m_memPost->setPlainText(m_loginBody);
         m_labLoginInfo->show();
     }
     if (result.learnt()) {
         m_addressTemplate = result.addressTemplate;
         m_bodyTemplate = result.bodyTemplate;
-        m_txtLink->setText(result.addressTemplate);
-        m_txtPostData->setText(result.bodyTemplate);
-        m_panTellSearch->hide();
+        m_learnt = true;
         // The page on show is still the one the search was sent from.
         m_edName->setText(CutSearchPageTitle(m_browser ? m_browser->title() : QString()));
-        m_panBottom->show();
-        m_edAddress->setEnabled(false);
+        setStep(Step::NameSite);
         edNameChange();
         m_edName->setFocus();
     }
@@ -529,10 +511,8 @@ void TfrmAddWebsite::wbNavigateComplete2()
 
 void TfrmAddWebsite::wbDocumentComplete()
 {
-    if (!m_panTellSearch->isVisibleTo(this) && !m_panBottom->isVisibleTo(this)) {
-        m_panTellSearch->show();
-        m_panEnterURL->hide();
-    }
+    if (m_step == Step::EnterAddress)
+        setStep(Step::PerformSearch);
 }
 
 void TfrmAddWebsite::wbProgressChange(int progress, int maximum)
@@ -560,7 +540,7 @@ void TfrmAddWebsite::wbCommandStateChange(int command, bool enabled)
 
 void TfrmAddWebsite::edNameChange()
 {
-    m_bOK->setEnabled(!m_edName->text().trimmed().isEmpty() && m_panBottom->isVisibleTo(this)
+    m_bOK->setEnabled(!m_edName->text().trimmed().isEmpty() && m_step == Step::NameSite
         && m_lstCategories->currentIndex() >= 0);
 }
 
@@ -584,8 +564,6 @@ void TfrmAddWebsite::bOKClick()
         loginAddress, loginBody };
     m_loginAddress.clear();
     m_loginBody.clear();
-    m_memGet->clear();
-    m_memPost->clear();
     m_labLoginInfo->hide();
 
     try {
@@ -614,7 +592,7 @@ bool TfrmAddWebsite::FormCloseQuery()
     // A row still being typed in is posted, as leaving the row would; if that fails the dialog
     // stays open so nothing typed is lost.
     bool canClose = m_grid->postPending();
-    if (canClose && m_panBottom->isVisibleTo(this) && m_tag == 0)
+    if (canClose && m_step == Step::NameSite && m_tag == 0)
         canClose = m_prompter.question(QStringLiteral("Are you sure you wish to abandon this site?"));
     if (m_gridChanged) {
         m_gridChanged = false;

@@ -6,6 +6,7 @@
 #include "ui/prompter.h"
 
 #include <QBoxLayout>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -82,16 +83,18 @@ TfrmCategories::TfrmCategories(
         b->setMinimumSize(90, 30);
         b->setAutoDefault(false);
     }
-    auto *newButtons = new QHBoxLayout;
-    newButtons->addStretch(1);
-    newButtons->addWidget(cxCancel);
-    newButtons->addWidget(cxSave);
+    // Both as actions: they keep the order given here on every desktop (accept and reject roles
+    // would swap on some), and the box makes no button the default.
+    auto *newButtons = new QDialogButtonBox(panNew);
+    newButtons->addButton(cxCancel, QDialogButtonBox::ActionRole);
+    newButtons->addButton(cxSave, QDialogButtonBox::ActionRole);
     auto *newLayout = new QVBoxLayout(panNew);
     newLayout->setContentsMargins(12, 10, 12, 10);
     newLayout->setSpacing(8);
     newLayout->addWidget(header);
     newLayout->addWidget(txtCategory);
-    newLayout->addLayout(newButtons);
+    newButtons->layout()->setSpacing(newLayout->spacing());
+    newLayout->addWidget(newButtons);
 
     panEditDelete = new QFrame(this);
     panEditDelete->setObjectName(QStringLiteral("panEditDelete"));

@@ -8,6 +8,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -98,10 +99,11 @@ TfrmEditSite::TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent)
     bOK->setDefault(true);
     for (QPushButton *b : { bCancel, bOK })
         b->setMinimumSize(96, 30);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bCancel);
-    buttons->addWidget(bOK);
+    // Both as actions: they keep the order given here on every desktop (accept and reject roles
+    // would swap on some), and the box makes no button the default.
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(bCancel, QDialogButtonBox::ActionRole);
+    buttons->addButton(bOK, QDialogButtonBox::ActionRole);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 14);
@@ -109,7 +111,8 @@ TfrmEditSite::TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent)
     layout->addWidget(header);
     layout->addLayout(main);
     layout->addWidget(advanced);
-    layout->addLayout(buttons);
+    buttons->layout()->setSpacing(layout->spacing());
+    layout->addWidget(buttons);
 
     for (QLineEdit *box : { edName, txtURL, txtPosts, txtLoginURL, txtLoginPost })
         connect(box, &QLineEdit::textEdited, this, [this] { edNameKeyPress(); });
