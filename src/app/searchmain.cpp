@@ -514,7 +514,7 @@ void TfrmMain::FormActivate()
     const auto done = qScopeGuard([this] { m_starting = false; });
     m_lifecycle->dxNewProjectClick();
 
-    m_splash->tag = 0;
+    m_splash->tag = TfrmSplash::Tag::StartingUp;
     m_splash->setMessage(QStringLiteral("Loading..."));
     m_ribbon->setEnabled(false);
     m_splash->show();
@@ -540,7 +540,7 @@ void TfrmMain::FormActivate()
         escaped = QString::fromStdString(e.what());
     }
 
-    m_splash->tag = 1;
+    m_splash->tag = TfrmSplash::Tag::StartedUp;
     if (m_splash->timerFired())
         m_splash->close();
     else
@@ -684,7 +684,7 @@ void TfrmMain::dxBarLargeButton5Click()
 
 void TfrmMain::dxBarLargeButton2Click()
 {
-    m_splash->tag = -2;
+    m_splash->tag = TfrmSplash::Tag::About;
     m_splash->setMessage(QString());
     m_splash->setHandCursor(true);
     m_splash->exec();

@@ -76,15 +76,15 @@ void TfrmSplash::timCloseTimer()
 {
     m_timer->stop();
     m_timerFired = true;
-    if (tag == 1) {
-        tag = 0;
+    if (tag == Tag::StartedUp) {
+        tag = Tag::StartingUp;
         close();
     }
 }
 
 void TfrmSplash::FormClick()
 {
-    if (tag == 1 || tag == -2)
+    if (tag == Tag::StartedUp || tag == Tag::About)
         close();
 }
 

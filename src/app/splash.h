@@ -6,17 +6,25 @@ class QLabel;
 class QTimer;
 
 // The splash window: shown while the main window prepares the first project, and as the About box.
-// tag: 0 while start-up runs, 1 once it has finished, -2 while shown as the About box.
 class TfrmSplash final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmSplash)
 
 public:
+    // Which of its two jobs the window is doing, which decides what a click and the timer do.
+    enum class Tag
+    {
+        StartingUp, // start-up runs: neither a click nor the timer closes it
+        StartedUp, // start-up has finished: a click or the timer closes it
+        About // shown as the About box: a click closes it, the timer does not
+    };
+    Q_ENUM(Tag)
+
     // The close timer starts at once; closeAfterMs is its interval.
     explicit TfrmSplash(QWidget *parent = nullptr, int closeAfterMs = 5000);
 
-    int tag = 0;
+    Tag tag = Tag::StartingUp;
     bool timerFired() const { return m_timerFired; }
     void setMessage(const QString &text);
     QString message() const;

@@ -3,8 +3,9 @@
 #include "catalogue/addwebsitehost.h"
 #include "catalogue/keywordgrid.h"
 #include "catalogue/learner.h"
-#include "store/database.h"
+#include "store/cataloguestore.h"
 #include "store/databaseerror.h"
+#include "store/databasemessages.h"
 #include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
 
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -29,8 +29,6 @@ static void initResources()
 }
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 QLabel *label(const QString &text, QWidget *parent, const char *name = nullptr)
 {
@@ -240,18 +238,6 @@ void TfrmAddWebsite::buildWidgets()
         button->setDefault(false);
     }
 
-    // The learning state lives in hidden boxes, as the rest of the dialog's state does in widgets.
-    m_txtLink = new QLineEdit(this);
-    m_txtLink->setObjectName(QStringLiteral("txtLink"));
-    m_txtPostData = new QLineEdit(this);
-    m_txtPostData->setObjectName(QStringLiteral("txtPostData"));
-    m_memGet = new QPlainTextEdit(this);
-    m_memGet->setObjectName(QStringLiteral("memGet"));
-    m_memPost = new QPlainTextEdit(this);
-    m_memPost->setObjectName(QStringLiteral("memPost"));
-    for (QWidget *hidden : std::initializer_list<QWidget *> { m_txtLink, m_txtPostData, m_memGet, m_memPost })
-        hidden->hide();
-
     connect(m_bGo, &QPushButton::clicked, this, &TfrmAddWebsite::bGoClick);
     connect(m_toolbar, &BrowserToolbar::backClicked, this, &TfrmAddWebsite::bBack1Click);
     connect(m_toolbar, &BrowserToolbar::forwardClicked, this, &TfrmAddWebsite::bNext1Click);
@@ -266,8 +252,7 @@ void TfrmAddWebsite::buildWidgets()
     connect(m_lstCategories, &QComboBox::activated, this, &TfrmAddWebsite::edNameChange);
     connect(m_grid, &KeywordGrid::rowPosted, this, [this] { m_gridChanged = true; });
 
-    m_panTellSearch->hide();
-    m_panBottom->hide();
+    setStep(Step::EnterAddress);
     m_labLoginInfo->hide();
     edNameChange();
 }
@@ -305,18 +290,13 @@ bool TfrmAddWebsite::prepare()
     m_progress->setValue(0);
     m_middle->setCurrentIndex(0);
     m_edName->clear();
-    m_panBottom->hide();
-    m_panEnterURL->show();
-    m_panTellSearch->hide();
+    setStep(Step::EnterAddress);
     m_txtUser->clear();
     m_txtPassword->clear();
     m_labLoginInfo->hide();
     m_loginAddress.clear();
     m_loginBody.clear();
-    m_memGet->clear();
-    m_memPost->clear();
-    m_txtLink->clear();
-    m_txtPostData->clear();
+    m_learnt = false;
     m_addressTemplate.clear();
     m_bodyTemplate.clear();
     m_keywordErrorShown = false;
@@ -342,6 +322,16 @@ void TfrmAddWebsite::createBrowser()
     connect(m_browser, &Browser::busyChanged, m_toolbar, &BrowserToolbar::setStopEnabled);
     connect(m_browser, &Browser::canGoBackChanged, m_toolbar, &BrowserToolbar::setBackEnabled);
     connect(m_browser, &Browser::canGoForwardChanged, m_toolbar, &BrowserToolbar::setForwardEnabled);
+}
+
+void TfrmAddWebsite::setStep(Step step)
+{
+    m_step = step;
+    m_panEnterURL->setVisible(step == Step::EnterAddress);
+    m_panTellSearch->setVisible(step == Step::PerformSearch);
+    m_panBottom->setVisible(step == Step::NameSite);
+    // The learnt request belongs to the page on show; a new address would start over.
+    m_edAddress->setEnabled(step != Step::NameSite);
 }
 
 void TfrmAddWebsite::dropBrowser()
@@ -389,8 +379,7 @@ bool TfrmAddWebsite::eventFilter(QObject *watched, QEvent *event)
 void TfrmAddWebsite::navigateStep()
 {
     m_toolbar->disableButtons();
-    m_txtLink->clear();
-    m_txtPostData->clear();
+    m_learnt = false;
     if (m_browser)
         m_browser->navigate(m_edAddress->text()); // an address it cannot load starts nothing
 }
@@ -401,18 +390,15 @@ void TfrmAddWebsite::bGoClick()
     m_bodyTemplate.clear();
     // After a site was learnt, Go starts the learning over; otherwise Save would write the empty
     // templates just cleared.
-    if (m_panBottom->isVisibleTo(this))
+    if (m_step == Step::NameSite)
         returnToAddressEntry();
     navigateStep();
 }
 
 void TfrmAddWebsite::returnToAddressEntry()
 {
-    m_panBottom->hide();
     m_edName->clear();
-    m_edAddress->setEnabled(true);
-    m_panTellSearch->hide();
-    m_panEnterURL->show();
+    setStep(Step::EnterAddress);
     edNameChange();
 }
 
@@ -443,17 +429,14 @@ void TfrmAddWebsite::bRefresh1Click()
 bool TfrmAddWebsite::readSearchTexts(QStringList &texts)
 {
     try {
-        ResultTable table = m_db.query(QStringLiteral("SELECT * FROM keywords"));
-        const int column = table.fieldIndex(QStringLiteral("Search_Text"));
-        for (int row = 0; row < table.rowCount(); ++row)
-            texts << table.text(row, column);
+        for (const CatalogueStore::SearchField &field : CatalogueStore(m_db).searchFields())
+            texts << field.searchText;
         return true;
     } catch (const DatabaseError &error) {
         // Once per opening: every frame of every page would ask again.
         if (!m_keywordErrorShown) {
             m_keywordErrorShown = true;
-            m_prompter.warning(QStringLiteral("Error Reading from Database - please contact tech support.")
-                + kCrLf + error.message());
+            m_prompter.warning(DatabaseMessages::readError(error.message()));
         }
         return false;
     }
@@ -466,8 +449,8 @@ void TfrmAddWebsite::wbBeforeNavigate2(const QString &address, const QByteArray 
     input.body = PostDataToText(postData);
     input.userName = m_txtUser->text();
     input.password = m_txtPassword->text();
-    input.learnt = !m_txtLink->text().isEmpty();
-    input.armed = m_panTellSearch->isVisibleTo(this);
+    input.learnt = m_learnt;
+    input.armed = m_step == Step::PerformSearch;
     // The fields matter only while a search can still be learnt; a failed read learns nothing.
     if (input.armed && !input.learnt && !readSearchTexts(input.searchTexts))
         input.searchTexts.clear();
@@ -476,20 +459,15 @@ void TfrmAddWebsite::wbBeforeNavigate2(const QString &address, const QByteArray 
     if (result.loginCaptured) {
         m_loginAddress = result.loginAddress;
         m_loginBody = result.loginBody;
-        m_memGet->setPlainText(m_loginAddress);
-        m_memPost->setPlainText(m_loginBody);
         m_labLoginInfo->show();
     }
     if (result.learnt()) {
         m_addressTemplate = result.addressTemplate;
         m_bodyTemplate = result.bodyTemplate;
-        m_txtLink->setText(result.addressTemplate);
-        m_txtPostData->setText(result.bodyTemplate);
-        m_panTellSearch->hide();
+        m_learnt = true;
         // The page on show is still the one the search was sent from.
         m_edName->setText(CutSearchPageTitle(m_browser ? m_browser->title() : QString()));
-        m_panBottom->show();
-        m_edAddress->setEnabled(false);
+        setStep(Step::NameSite);
         edNameChange();
         m_edName->setFocus();
     }
@@ -507,10 +485,8 @@ void TfrmAddWebsite::wbNavigateComplete2()
 
 void TfrmAddWebsite::wbDocumentComplete()
 {
-    if (!m_panTellSearch->isVisibleTo(this) && !m_panBottom->isVisibleTo(this)) {
-        m_panTellSearch->show();
-        m_panEnterURL->hide();
-    }
+    if (m_step == Step::EnterAddress)
+        setStep(Step::PerformSearch);
 }
 
 void TfrmAddWebsite::wbProgressChange(int progress, int maximum)
@@ -521,7 +497,7 @@ void TfrmAddWebsite::wbProgressChange(int progress, int maximum)
 
 void TfrmAddWebsite::edNameChange()
 {
-    m_bOK->setEnabled(!m_edName->text().trimmed().isEmpty() && m_panBottom->isVisibleTo(this)
+    m_bOK->setEnabled(!m_edName->text().trimmed().isEmpty() && m_step == Step::NameSite
         && m_lstCategories->currentIndex() >= 0);
 }
 
@@ -541,23 +517,16 @@ void TfrmAddWebsite::bOKClick()
     // Held word for word; the boxes only show them.
     const QString loginAddress = m_loginAddress;
     const QString loginBody = m_loginBody;
-    const QVariantList values { categoryId, m_edName->text(), m_addressTemplate, m_bodyTemplate,
-        m_bodyTemplate.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"), loginAddress, loginBody,
-        loginBody.isEmpty() ? QStringLiteral("0") : QStringLiteral("1") };
+    const CatalogueStore::Site site { categoryId, m_edName->text(), m_addressTemplate, m_bodyTemplate,
+        loginAddress, loginBody };
     m_loginAddress.clear();
     m_loginBody.clear();
-    m_memGet->clear();
-    m_memPost->clear();
     m_labLoginInfo->hide();
 
     try {
-        m_db.execute(
-            QStringLiteral("INSERT INTO sites(Category,site_name,site_url,site_post,is_post,login_site_url,"
-                           "login_site_post,login_is_post) VALUES (?1,?2,?3,?4,?5,?6,?7,?8);"),
-            values);
+        CatalogueStore(m_db).addSite(site);
     } catch (const DatabaseError &error) {
-        m_prompter.warning(QStringLiteral("Error writing to Database - please contact tech support.") + kCrLf
-            + error.message());
+        m_prompter.warning(DatabaseMessages::writeError(error.message()));
         close();
         return;
     }
@@ -580,7 +549,7 @@ bool TfrmAddWebsite::FormCloseQuery()
     // A row still being typed in is posted, as leaving the row would; if that fails the dialog
     // stays open so nothing typed is lost.
     bool canClose = m_grid->postPending();
-    if (canClose && m_panBottom->isVisibleTo(this) && m_tag == 0)
+    if (canClose && m_step == Step::NameSite && m_tag == 0)
         canClose = m_prompter.question(QStringLiteral("Are you sure you wish to abandon this site?"));
     if (m_gridChanged) {
         m_gridChanged = false;

@@ -15,7 +15,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -35,6 +34,14 @@ class TfrmAddWebsite final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmAddWebsite)
 
 public:
+    // Where the user is in learning a site; each step shows its own panel.
+    enum class Step
+    {
+        EnterAddress, // panEnterURL: browse to the site's search page
+        PerformSearch, // panTellSearch (armed): search for the values shown, maybe log in first
+        NameSite // panBottom: a search was learnt; name the site and pick its category
+    };
+
     // db: the shared connection to the working copy, at workingCopyPath (the grid opens its own
     // connection to that file). All references must outlive the dialog.
     TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory browserFactory,
@@ -56,6 +63,10 @@ public:
     // The learnt templates that Save writes; empty until a search is learnt.
     QString addressTemplate() const { return m_addressTemplate; }
     QString bodyTemplate() const { return m_bodyTemplate; }
+    // The captured login request, word for word; empty when none was captured.
+    QString loginAddress() const { return m_loginAddress; }
+    QString loginBody() const { return m_loginBody; }
+    Step step() const { return m_step; }
     Browser *browser() const { return m_browser; }
     KeywordGrid *keywordGrid() const { return m_grid; }
 
@@ -69,7 +80,7 @@ private:
     void buildWidgets();
     void createBrowser();
     void dropBrowser();
-    void setArmedLayout(bool armed);
+    void setStep(Step step);
     void returnToAddressEntry();
 
     void navigateStep();
@@ -95,6 +106,9 @@ private:
     AddWebsiteHost &m_host;
 
     int m_tag = 0;
+    Step m_step = Step::EnterAddress;
+    // The learnt flag: set with the templates, cleared by every navigation from the address box.
+    bool m_learnt = false;
     bool m_gridChanged = false;
     bool m_keywordErrorShown = false;
     QString m_addressTemplate;
@@ -122,9 +136,4 @@ private:
     QComboBox *m_lstCategories = nullptr;
     QPushButton *m_bCancel = nullptr;
     QPushButton *m_bOK = nullptr;
-    // Hidden boxes of the learning state.
-    QLineEdit *m_txtLink = nullptr;
-    QLineEdit *m_txtPostData = nullptr;
-    QPlainTextEdit *m_memGet = nullptr;
-    QPlainTextEdit *m_memPost = nullptr;
 };

@@ -1,11 +1,12 @@
 #include "categories.h"
 
-#include "databasemessages.h"
-#include "store/database.h"
+#include "store/cataloguestore.h"
 #include "store/databaseerror.h"
+#include "store/databasemessages.h"
 #include "ui/prompter.h"
 
 #include <QBoxLayout>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -82,16 +83,18 @@ TfrmCategories::TfrmCategories(
         b->setMinimumSize(90, 30);
         b->setAutoDefault(false);
     }
-    auto *newButtons = new QHBoxLayout;
-    newButtons->addStretch(1);
-    newButtons->addWidget(cxCancel);
-    newButtons->addWidget(cxSave);
+    // Both as actions: they keep the order given here on every desktop (accept and reject roles
+    // would swap on some), and the box makes no button the default.
+    auto *newButtons = new QDialogButtonBox(panNew);
+    newButtons->addButton(cxCancel, QDialogButtonBox::ActionRole);
+    newButtons->addButton(cxSave, QDialogButtonBox::ActionRole);
     auto *newLayout = new QVBoxLayout(panNew);
     newLayout->setContentsMargins(12, 10, 12, 10);
     newLayout->setSpacing(8);
     newLayout->addWidget(header);
     newLayout->addWidget(txtCategory);
-    newLayout->addLayout(newButtons);
+    newButtons->layout()->setSpacing(newLayout->spacing());
+    newLayout->addWidget(newButtons);
 
     panEditDelete = new QFrame(this);
     panEditDelete->setObjectName(QStringLiteral("panEditDelete"));
@@ -148,11 +151,9 @@ void TfrmCategories::populateCatgories()
 {
     lstCategories->clear();
     try {
-        ResultTable rows = m_db.query(
-            QStringLiteral("SELECT [ID],[Category] FROM categories ORDER BY [Category] COLLATE NOCASE;"));
-        for (; !rows.eof(); rows.next()) {
-            auto *item = new QListWidgetItem(rows.text(QStringLiteral("Category")));
-            item->setData(kIdRole, rows.text(QStringLiteral("ID")));
+        for (const CatalogueStore::Category &category : CatalogueStore(m_db).categories()) {
+            auto *item = new QListWidgetItem(category.name);
+            item->setData(kIdRole, category.id);
             item->setToolTip(item->text());
             lstCategories->addItem(item);
         }
@@ -222,16 +223,15 @@ void TfrmCategories::cxSaveClick()
         return;
     }
     if (m_adding) {
-        qint64 id = 0;
+        QString id;
         try {
-            m_db.execute(QStringLiteral("INSERT INTO categories(Category) VALUES (?1);"), { name });
-            id = m_db.lastInsertRowId();
+            id = CatalogueStore(m_db).addCategory(name);
         } catch (const DatabaseError &e) {
             m_prompter.warning(DatabaseMessages::writeError(e.message()));
             return;
         }
         auto *item = new QListWidgetItem(name);
-        item->setData(kIdRole, QString::number(id));
+        item->setData(kIdRole, id);
         item->setToolTip(name);
         lstCategories->addItem(item);
     } else {
@@ -240,8 +240,7 @@ void TfrmCategories::cxSaveClick()
             return;
         QListWidgetItem *item = lstCategories->item(row);
         try {
-            m_db.execute(QStringLiteral("UPDATE categories SET Category=?1 WHERE ID=?2;"),
-                { name, item->data(kIdRole).toString().toLongLong() });
+            CatalogueStore(m_db).renameCategory(item->data(kIdRole).toString(), name);
         } catch (const DatabaseError &e) {
             m_prompter.warning(DatabaseMessages::writeError(e.message()));
             return;
@@ -279,8 +278,7 @@ void TfrmCategories::cxDeleteClick()
             + QStringLiteral("\" category?")))
         return;
     try {
-        m_db.execute(QStringLiteral("DELETE FROM categories WHERE ID = ?1"),
-            { item->data(kIdRole).toString().toLongLong() });
+        CatalogueStore(m_db).deleteCategory(item->data(kIdRole).toString());
     } catch (const DatabaseError &e) {
         m_prompter.warning(DatabaseMessages::writeError(e.message()));
         return;

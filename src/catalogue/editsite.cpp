@@ -1,13 +1,14 @@
 #include "editsite.h"
 
-#include "databasemessages.h"
 #include "selection/sitelistmodel.h"
-#include "store/database.h"
+#include "store/cataloguestore.h"
 #include "store/databaseerror.h"
+#include "store/databasemessages.h"
 #include "ui/prompter.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -41,13 +42,6 @@ void fillBox(QLineEdit *box, const QString &text, int typedLimit)
     box->setMaxLength(std::max(typedLimit, int(text.size())));
     box->setText(text);
     box->setCursorPosition(0);
-}
-
-QVariant idValue(const QString &id)
-{
-    bool ok = false;
-    const qlonglong number = id.toLongLong(&ok);
-    return ok ? QVariant(number) : QVariant(id);
 }
 
 } // namespace
@@ -105,10 +99,11 @@ TfrmEditSite::TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent)
     bOK->setDefault(true);
     for (QPushButton *b : { bCancel, bOK })
         b->setMinimumSize(96, 30);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bCancel);
-    buttons->addWidget(bOK);
+    // Both as actions: they keep the order given here on every desktop (accept and reject roles
+    // would swap on some), and the box makes no button the default.
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(bCancel, QDialogButtonBox::ActionRole);
+    buttons->addButton(bOK, QDialogButtonBox::ActionRole);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 14);
@@ -116,7 +111,8 @@ TfrmEditSite::TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent)
     layout->addWidget(header);
     layout->addLayout(main);
     layout->addWidget(advanced);
-    layout->addLayout(buttons);
+    buttons->layout()->setSpacing(layout->spacing());
+    layout->addWidget(buttons);
 
     for (QLineEdit *box : { edName, txtURL, txtPosts, txtLoginURL, txtLoginPost })
         connect(box, &QLineEdit::textEdited, this, [this] { edNameKeyPress(); });
@@ -172,16 +168,10 @@ void TfrmEditSite::bOKClick()
     const int picked = lstCategories->currentIndex();
     const QString category
         = picked >= 0 && picked < m_categoryIds.size() ? m_categoryIds.at(picked) : m_siteCategory;
-    const QString post = trimBlanks(txtPosts->text());
-    const QString loginPost = trimBlanks(txtLoginPost->text());
+    const CatalogueStore::Site site { category, trimBlanks(edName->text()), trimBlanks(txtURL->text()),
+        trimBlanks(txtPosts->text()), trimBlanks(txtLoginURL->text()), trimBlanks(txtLoginPost->text()) };
     try {
-        m_db.execute(
-            QStringLiteral("UPDATE sites SET Category = ?1, site_name = ?2, site_url = ?3, site_post = ?4, "
-                           "is_post = ?5, login_site_url = ?6, login_site_post = ?7, login_is_post = ?8 "
-                           "WHERE ID = ?9;"),
-            { idValue(category), trimBlanks(edName->text()), trimBlanks(txtURL->text()), post,
-                post.isEmpty() ? 0 : 1, trimBlanks(txtLoginURL->text()), loginPost,
-                loginPost.isEmpty() ? 0 : 1, idValue(m_siteId) });
+        CatalogueStore(m_db).updateSite(m_siteId, site);
     } catch (const DatabaseError &e) {
         m_prompter.warning(DatabaseMessages::writeError(e.message()));
         return;

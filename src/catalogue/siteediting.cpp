@@ -1,11 +1,11 @@
 #include "siteediting.h"
 
 #include "categories.h"
-#include "databasemessages.h"
 #include "editsite.h"
 #include "selection/siteselection.h"
-#include "store/database.h"
+#include "store/cataloguestore.h"
 #include "store/databaseerror.h"
+#include "store/databasemessages.h"
 #include "ui/prompter.h"
 
 SiteEditing::SiteEditing(Database &db, Prompter &prompter, SiteSelection &selection, TfrmEditSite &editSite,
@@ -44,7 +44,7 @@ void SiteEditing::cxDeleteSiteClick()
             QStringLiteral("Are you sure you wish to delete \"") + site.name + QStringLiteral("\"?")))
         return;
     try {
-        m_db.execute(QStringLiteral("DELETE FROM sites WHERE id = ?1"), { site.id.toLongLong() });
+        CatalogueStore(m_db).deleteSite(site.id);
     } catch (const DatabaseError &e) {
         m_prompter.warning(DatabaseMessages::writeError(e.message()));
         return;

@@ -9,7 +9,6 @@ target_sources(korvalt_gui PRIVATE
 )
 # Edit-site dialog, site deletion, category manager
 target_sources(korvalt_gui PRIVATE
-    catalogue/databasemessages.h
     catalogue/editsite.cpp catalogue/editsite.h
     catalogue/categories.cpp catalogue/categories.h
     catalogue/siteediting.cpp catalogue/siteediting.h

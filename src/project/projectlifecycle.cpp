@@ -3,6 +3,7 @@
 #include "projecthooks.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/databasemessages.h"
 #include "store/projectfiles.h"
 #include "store/schema.h"
 #include "store/textlines.h"
@@ -128,8 +129,7 @@ void ProjectLifecycle::OpenProjectFile(const QString &path)
         try {
             m_hooks->populateFilterCategories();
         } catch (const DatabaseError &e) {
-            m_prompter.warning(QStringLiteral("Error Reading from Database - please contact tech support.")
-                + kCrLf + e.message());
+            m_prompter.warning(DatabaseMessages::readError(e.message()));
         }
         m_hooks->refreshSites();
         m_hooks->searchFieldsReplaced();

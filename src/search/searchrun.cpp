@@ -3,6 +3,7 @@
 #include "requestbuilder.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
+#include "store/cataloguestore.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "ui/browsertoolbar.h"
@@ -87,9 +88,8 @@ SearchRun::~SearchRun() = default;
 QVector<QPair<QString, QString>> SearchRun::searchFields()
 {
     QVector<QPair<QString, QString>> fields;
-    ResultTable rows = m_db.query(QStringLiteral("SELECT * FROM keywords"));
-    for (; !rows.eof(); rows.next())
-        fields.append({ rows.text(QStringLiteral("ID")), rows.text(QStringLiteral("Search_Text")) });
+    for (const CatalogueStore::SearchField &field : CatalogueStore(m_db).searchFields())
+        fields.append({ field.id, field.searchText });
     return fields;
 }
 

@@ -1,6 +1,6 @@
 #include "searchfieldspanel.h"
 
-#include "store/database.h"
+#include "store/cataloguestore.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -43,15 +43,15 @@ void SearchFieldsPanel::cxClearFieldsClick()
 void SearchFieldsPanel::cxButton1Click(Database &db)
 {
     cxClearFieldsClick();
-    ResultTable rows = db.query(QStringLiteral("SELECT * FROM keywords"));
+    const QVector<CatalogueStore::SearchField> fields = CatalogueStore(db).searchFields();
     int top = -28;
     bool leftNext = true;
     int right = 0;
     int bottom = 0;
     QWidget *previous = nullptr;
-    for (; !rows.eof(); rows.next()) {
-        const QString keyword = rows.text(QStringLiteral("Keyword"));
-        const QString id = rows.text(QStringLiteral("ID"));
+    for (const CatalogueStore::SearchField &field : fields) {
+        const QString &keyword = field.keyword;
+        const QString &id = field.id;
         int left;
         if (leftNext) {
             left = 4;
@@ -83,10 +83,10 @@ void SearchFieldsPanel::cxButton1Click(Database &db)
 
 void SearchFieldsPanel::focusFirstField(Database &db)
 {
-    ResultTable rows = db.query(QStringLiteral("SELECT * FROM keywords"));
-    if (rows.rowCount() == 0)
+    const QVector<CatalogueStore::SearchField> fields = CatalogueStore(db).searchFields();
+    if (fields.isEmpty())
         return;
-    if (QLineEdit *first = box(rows.text(QStringLiteral("ID"))))
+    if (QLineEdit *first = box(fields.first().id))
         first->setFocus(Qt::OtherFocusReason);
 }
 

@@ -18,7 +18,7 @@ class SearchFieldsPanel final : public QObject
 public:
     explicit SearchFieldsPanel(QScrollArea *area, QObject *parent = nullptr);
 
-    // Rebuilds from "SELECT * FROM keywords"; throws DatabaseError, keeping what was built.
+    // Rebuilds from the search fields (keywords table); throws DatabaseError, keeping what was built.
     void cxButton1Click(Database &db);
     void cxClearFieldsClick();
     // Focuses the box of the first field; does nothing when there is no field or no box.

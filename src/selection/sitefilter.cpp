@@ -1,7 +1,5 @@
 #include "sitefilter.h"
 
-#include "store/database.h"
-
 #include <QVector>
 
 const char *const kSiteListOrder = " ORDER BY sites.site_name COLLATE NOCASE ";
@@ -23,10 +21,4 @@ QString generateFilterSQL(const QVector<CategoryTick> &categories)
             + QStringLiteral(") ");
     sql += QStringLiteral(" AND sites.Category = categories.ID ");
     return sql;
-}
-
-int countSites(Database &db)
-{
-    ResultTable result = db.query(QStringLiteral("SELECT COUNT(*) AS Num FROM sites"));
-    return result.rowCount() ? int(result.integer(QStringLiteral("Num"))) : 0;
 }

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class Database;
-
 // One entry of the category list as the listing statement sees it.
 struct CategoryTick
 {
@@ -16,6 +14,3 @@ struct CategoryTick
 QString generateFilterSQL(const QVector<CategoryTick> &categories);
 // The ordering the site list appends.
 extern const char *const kSiteListOrder;
-
-// Number of rows of sites, whatever their category. Throws DatabaseError.
-int countSites(Database &db);

@@ -1,7 +1,8 @@
 #include "siteselection.h"
 
-#include "store/database.h"
+#include "store/cataloguestore.h"
 #include "store/databaseerror.h"
+#include "store/databasemessages.h"
 #include "ui/prompter.h"
 
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 
 namespace {
-const QString kReadError = QStringLiteral("Error Reading from Database - please contact tech support.\r\n");
 const int kIdRole = Qt::UserRole;
 } // namespace
 
@@ -34,13 +34,13 @@ SiteSelection::SiteSelection(
 
 void SiteSelection::reportReadError(const QString &message)
 {
-    m_prompter.warning(kReadError + message);
+    m_prompter.warning(DatabaseMessages::readError(message));
 }
 
 int SiteSelection::countRecords()
 {
     try {
-        return countSites(m_db);
+        return CatalogueStore(m_db).countSites();
     } catch (const DatabaseError &e) {
         reportReadError(e.message());
         return 0;
@@ -64,11 +64,9 @@ void SiteSelection::PopulateFilterCategories()
     const QSignalBlocker block(m_w.chkCategories);
     m_w.chkCategories->clear();
     try {
-        ResultTable rows = m_db.query(
-            QStringLiteral("SELECT [ID],[Category] FROM categories ORDER BY [Category] COLLATE NOCASE;"));
-        for (; !rows.eof(); rows.next()) {
-            const QString id = rows.text(QStringLiteral("ID"));
-            const QString name = rows.text(QStringLiteral("Category"));
+        for (const CatalogueStore::Category &category : CatalogueStore(m_db).categories()) {
+            const QString &id = category.id;
+            const QString &name = category.name;
             auto *item = new QListWidgetItem(name);
             item->setData(kIdRole, id);
             item->setToolTip(name.size() > 200 ? name.left(200) + QChar(0x2026) : name);
@@ -109,7 +107,8 @@ void SiteSelection::showFilteredRecords()
     emptySiteList();
     emit siteListEmptied();
     try {
-        const ResultTable rows = m_db.query(generateFilterSQL() + QLatin1String(kSiteListOrder));
+        const ResultTable rows
+            = CatalogueStore(m_db).listSites(generateFilterSQL() + QLatin1String(kSiteListOrder));
         m_sites.fill(rows, m_unticked);
     } catch (const DatabaseError &e) {
         reportReadError(e.message());

@@ -7,4 +7,6 @@ target_sources(korvalt_core PRIVATE
     store/textlines.cpp store/textlines.h
     store/formencoding.cpp store/formencoding.h
     store/programfolder.cpp store/programfolder.h
+    store/cataloguestore.cpp store/cataloguestore.h
+    store/databasemessages.h
 )

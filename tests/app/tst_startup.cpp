@@ -74,7 +74,7 @@ void TestStartup::firstRunStartsWithAFreshTickedProject()
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("panPleaseSelectSite"))->text(),
         QStringLiteral("Please click \"Add Website\" button to get started"));
     QVERIFY(w->findChild<QWidget *>(QStringLiteral("dxRibbon"))->isEnabled());
-    QCOMPARE(w->splash()->tag, 1);
+    QCOMPARE(w->splash()->tag, TfrmSplash::Tag::StartedUp);
     QVERIFY(w->splash()->hasHandCursor());
 
     // A later activation changes nothing.
@@ -194,7 +194,7 @@ void TestStartup::splashClosesAtTheLaterOfTimerAndStartup()
         w->FormActivate();
         TfrmSplash *s = w->splash();
         QVERIFY(s->isVisible());
-        QCOMPARE(s->tag, 1);
+        QCOMPARE(s->tag, TfrmSplash::Tag::StartedUp);
         s->FormClick();
         QVERIFY(!s->isVisible());
         m_h->destroyWindow();
@@ -206,13 +206,13 @@ void TestStartup::splashClosesAtTheLaterOfTimerAndStartup()
         TfrmSplash *s = w->splash();
         s->timCloseTimer();
         QVERIFY(!s->isVisible());
-        QCOMPARE(s->tag, 0);
+        QCOMPARE(s->tag, TfrmSplash::Tag::StartingUp);
         m_h->destroyWindow();
     }
     // A click while start-up runs is ignored; a timer that fired during start-up lets it close at the end.
     {
         TfrmSplash s(nullptr, 1000 * 1000);
-        s.tag = 0;
+        s.tag = TfrmSplash::Tag::StartingUp;
         s.show();
         s.FormClick();
         QVERIFY(s.isVisible());
@@ -223,12 +223,12 @@ void TestStartup::splashClosesAtTheLaterOfTimerAndStartup()
     // The about box: empty message, closes on a click.
     {
         TfrmSplash s(nullptr, 1000 * 1000);
-        s.tag = -2;
+        s.tag = TfrmSplash::Tag::About;
         s.setMessage(QString());
         s.show();
         s.FormClick();
         QVERIFY(!s.isVisible());
-        QCOMPARE(s.tag, -2);
+        QCOMPARE(s.tag, TfrmSplash::Tag::About);
     }
 }
 

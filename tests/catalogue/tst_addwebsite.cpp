@@ -10,7 +10,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlTableModel>
@@ -116,6 +115,7 @@ void TestAddWebsite::walksThroughItsStates()
     f.dialog->show();
     QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Learn and Add Website"));
     QCOMPARE(f.dialog->tag(), 0);
+    QCOMPARE(f.dialog->step(), TfrmAddWebsite::Step::EnterAddress);
     auto *address = f.find<QLineEdit>("edAddress");
     QVERIFY(address->isEnabled());
     QVERIFY(address->hasFocus() || !QApplication::focusWidget());
@@ -161,6 +161,7 @@ void TestAddWebsite::walksThroughItsStates()
     QVERIFY(f.shown("panTellSearch"));
     QVERIFY(!f.shown("panEnterURL"));
     QVERIFY(!f.shown("labLoginInfo"));
+    QCOMPARE(f.dialog->step(), TfrmAddWebsite::Step::PerformSearch);
 
     f.find<QToolButton>("bBack1")->click();
     f.find<QToolButton>("bRefresh1")->click();
@@ -443,7 +444,8 @@ void TestAddWebsite::failedInsertWarnsAndAsks()
     QCOMPARE(f.host.dirty, 1);
     QVERIFY(f.host.ticked.isEmpty());
     QVERIFY(!f.shown("labLoginInfo"));
-    QCOMPARE(f.find<QPlainTextEdit>("memGet")->toPlainText(), QString());
+    QCOMPARE(f.dialog->loginAddress(), QString());
+    QCOMPARE(f.dialog->loginBody(), QString());
 }
 
 QTEST_MAIN(TestAddWebsite)

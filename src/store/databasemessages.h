@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The fixed texts the catalogue dialogs show before the database's own message.
+// The fixed texts shown before the database's own message when a read or a write fails.
 namespace DatabaseMessages {
 
 inline QString writeError(const QString &message)

@@ -1,0 +1,299 @@
+#include "selection/sitefilter.h"
+#include "store/cataloguestore.h"
+#include "store/database.h"
+#include "store/databaseerror.h"
+#include "store/schema.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using Operation = std::function<void(CatalogueStore &)>;
+Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(CatalogueStore::Site)
+
+namespace {
+
+// A fresh project (one category "General", one search field) in its own folder.
+struct Project
+{
+    QTemporaryDir dir;
+    Database db;
+    CatalogueStore store { db };
+
+    Project()
+    {
+        db.open(dir.filePath(QStringLiteral("temp1.db")));
+        Schema::createFreshTables(db);
+    }
+
+    // Every column of the site's row as "name=value (type)", so a value stored as another type
+    // than the one the program reads back shows up.
+    QStringList siteRow(const QString &id)
+    {
+        const ResultTable row = db.query(
+            QStringLiteral("SELECT Category, typeof(Category), site_name, site_url, site_post, is_post, "
+                           "typeof(is_post), login_site_url, login_site_post, login_is_post, "
+                           "typeof(login_is_post) FROM sites WHERE ID = ?1"),
+            { id.toLongLong() });
+        QStringList cells;
+        for (int c = 0; row.rowCount() && c < row.columnCount(); ++c)
+            cells << row.text(0, c);
+        return cells;
+    }
+
+    QString onlySiteId()
+    {
+        const ResultTable ids = db.query(QStringLiteral("SELECT ID FROM sites"));
+        return ids.rowCount() == 1 ? ids.text(0, 0) : QString();
+    }
+
+    // The listing as the main window runs it, for the given categories ticked.
+    QStringList listedNames(const QStringList &tickedIds)
+    {
+        QVector<CategoryTick> ticks;
+        for (const CatalogueStore::Category &category : store.categories())
+            ticks.append({ category.id, tickedIds.contains(category.id) });
+        const ResultTable rows = store.listSites(generateFilterSQL(ticks) + QLatin1String(kSiteListOrder));
+        QStringList names;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            names << rows.text(r, rows.fieldIndex(QStringLiteral("site_name")));
+        return names;
+    }
+};
+
+QStringList names(const QVector<CatalogueStore::Category> &categories)
+{
+    QStringList out;
+    for (const CatalogueStore::Category &category : categories)
+        out << category.name;
+    return out;
+}
+
+} // namespace
+
+class TestCatalogueStore final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void categoryNamesAreStoredAsTyped_data();
+    void categoryNamesAreStoredAsTyped();
+    void categoriesAreListedByNameIgnoringCase();
+    void sitesRoundTrip_data();
+    void sitesRoundTrip();
+    void deletingACategoryKeepsItsSites();
+    void deletingASiteRemovesOnlyThatSite();
+    void searchFieldsInTableOrder();
+    void errorsSurfaceAsDatabaseError_data();
+    void errorsSurfaceAsDatabaseError();
+};
+
+void TestCatalogueStore::categoryNamesAreStoredAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    // With double-quoted literals allowed, a spliced name equal to a column would store the column.
+    QTest::newRow("plain") << QStringLiteral("Books");
+    QTest::newRow("column name") << QStringLiteral("ID");
+    QTest::newRow("other column") << QStringLiteral("Category");
+    QTest::newRow("double-quoted") << QStringLiteral("\"x\"");
+    QTest::newRow("statement") << QStringLiteral("x\"); DELETE FROM categories; --");
+    QTest::newRow("single quote") << QStringLiteral("O'Reilly");
+    QTest::newRow("blanks and accents") << QStringLiteral("  Économie  ");
+}
+
+void TestCatalogueStore::categoryNamesAreStoredAsTyped()
+{
+    QFETCH(QString, name);
+    Project p;
+    const QString added = p.store.addCategory(name);
+    QVERIFY(added != QStringLiteral("1"));
+    QVERIFY(names(p.store.categories()).contains(name));
+    QCOMPARE(names(p.store.categories()).size(), 2);
+
+    // Renaming the seed category to the same text: the new name lands on that row only.
+    p.store.renameCategory(QStringLiteral("1"), name);
+    const QVector<CatalogueStore::Category> after = p.store.categories();
+    QCOMPARE(after.size(), 2);
+    for (const CatalogueStore::Category &category : after) {
+        QVERIFY2(category.id == QStringLiteral("1") || category.id == added, qPrintable(category.id));
+        QCOMPARE(category.name, name);
+    }
+}
+
+void TestCatalogueStore::categoriesAreListedByNameIgnoringCase()
+{
+    Project p;
+    const QString beta = p.store.addCategory(QStringLiteral("beta"));
+    p.store.addCategory(QStringLiteral("Alpha"));
+    p.store.addCategory(QStringLiteral("gamma"));
+    QCOMPARE(names(p.store.categories()),
+        (QStringList { QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma"),
+            QStringLiteral("General") }));
+    p.store.renameCategory(beta, QStringLiteral("Zeta"));
+    QCOMPARE(names(p.store.categories()).last(), QStringLiteral("Zeta"));
+    QCOMPARE(p.store.categories().last().id, beta);
+}
+
+void TestCatalogueStore::sitesRoundTrip_data()
+{
+    QTest::addColumn<CatalogueStore::Site>("site");
+    QTest::addColumn<QStringList>("row");
+
+    QTest::newRow("address only") << CatalogueStore::Site { QStringLiteral("1"), QStringLiteral("Books"),
+        QStringLiteral("http://shop.example/find?q=[ZPQ-SEARCH-TERM]"), {}, {}, {} }
+                                  << QStringList { "1", "integer", "Books",
+                                         "http://shop.example/find?q=[ZPQ-SEARCH-TERM]", "", "0", "integer",
+                                         "", "", "0", "integer" };
+    QTest::newRow("body and login") << CatalogueStore::Site { QStringLiteral("1"), QStringLiteral("Shop"),
+        QStringLiteral("http://s.example/"), QStringLiteral("q=[ZPQ-SEARCH-TERM]&x=1"),
+        QStringLiteral("http://s.example/login"), QStringLiteral("u=alice&p=s3cret") }
+                                    << QStringList { "1", "integer", "Shop", "http://s.example/",
+                                           "q=[ZPQ-SEARCH-TERM]&x=1", "1", "integer",
+                                           "http://s.example/login", "u=alice&p=s3cret", "1", "integer" };
+    QTest::newRow("values that are column names")
+        << CatalogueStore::Site { QStringLiteral("1"), QStringLiteral("site_name"),
+               QStringLiteral("site_url"), QStringLiteral("ID"), QStringLiteral("\"login_site_url\""),
+               QStringLiteral("Category") }
+        << QStringList { "1", "integer", "site_name", "site_url", "ID", "1", "integer", "\"login_site_url\"",
+               "Category", "1", "integer" };
+    QTest::newRow("statement in a value") << CatalogueStore::Site { QStringLiteral("1"),
+        QStringLiteral("x'); DELETE FROM sites; --"), {}, {}, {}, {} }
+                                          << QStringList { "1", "integer", "x'); DELETE FROM sites; --", "",
+                                                 "", "0", "integer", "", "", "0", "integer" };
+}
+
+void TestCatalogueStore::sitesRoundTrip()
+{
+    QFETCH(CatalogueStore::Site, site);
+    QFETCH(QStringList, row);
+    Project p;
+    p.store.addSite(site);
+    const QString id = p.onlySiteId();
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(p.siteRow(id), row);
+    QCOMPARE(p.listedNames({ QStringLiteral("1") }), QStringList { site.name });
+
+    // The update writes every column from the same values into the other category, and only there.
+    const QString other = p.store.addCategory(QStringLiteral("News"));
+    CatalogueStore::Site moved = site;
+    moved.category = other;
+    p.store.addSite({ QStringLiteral("1"), QStringLiteral("Untouched"), {}, {}, {}, {} });
+    p.store.updateSite(id, moved);
+    row[0] = other;
+    QCOMPARE(p.siteRow(id), row);
+    QCOMPARE(p.listedNames({ other }), QStringList { site.name });
+    QCOMPARE(p.listedNames({ QStringLiteral("1") }), QStringList { QStringLiteral("Untouched") });
+
+    // Clearing the bodies clears their flags.
+    moved.post.clear();
+    moved.loginPost.clear();
+    p.store.updateSite(id, moved);
+    QCOMPARE(p.siteRow(id).at(5), QStringLiteral("0"));
+    QCOMPARE(p.siteRow(id).at(9), QStringLiteral("0"));
+}
+
+void TestCatalogueStore::deletingACategoryKeepsItsSites()
+{
+    Project p;
+    const QString news = p.store.addCategory(QStringLiteral("News"));
+    p.store.addSite({ news, QStringLiteral("Daily"), {}, {}, {}, {} });
+    p.store.addSite({ news, QStringLiteral("Weekly"), {}, {}, {}, {} });
+    p.store.addSite({ QStringLiteral("1"), QStringLiteral("Books"), {}, {}, {}, {} });
+    QCOMPARE(p.listedNames({ news, QStringLiteral("1") }),
+        (QStringList { QStringLiteral("Books"), QStringLiteral("Daily"), QStringLiteral("Weekly") }));
+
+    p.store.deleteCategory(news);
+    QCOMPARE(names(p.store.categories()), QStringList { QStringLiteral("General") });
+    // The rows stay and count, but no listing shows them any more.
+    QCOMPARE(p.store.countSites(), 3);
+    QCOMPARE(p.listedNames({ news, QStringLiteral("1") }), QStringList { QStringLiteral("Books") });
+    QCOMPARE(p.db.query(QStringLiteral("SELECT ID FROM sites WHERE Category = ?1"), { news.toLongLong() })
+                 .rowCount(),
+        2);
+}
+
+void TestCatalogueStore::deletingASiteRemovesOnlyThatSite()
+{
+    Project p;
+    QCOMPARE(p.store.countSites(), 0);
+    p.store.addSite({ QStringLiteral("1"), QStringLiteral("Books"), {}, {}, {}, {} });
+    const QString books = p.onlySiteId();
+    p.store.addSite({ QStringLiteral("1"), QStringLiteral("Music"), {}, {}, {}, {} });
+    QCOMPARE(p.store.countSites(), 2);
+    p.store.deleteSite(books);
+    QCOMPARE(p.store.countSites(), 1);
+    QCOMPARE(p.listedNames({ QStringLiteral("1") }), QStringList { QStringLiteral("Music") });
+    p.store.deleteSite(books); // gone already: nothing happens
+    QCOMPARE(p.store.countSites(), 1);
+}
+
+void TestCatalogueStore::searchFieldsInTableOrder()
+{
+    Project p;
+    p.db.execute(QStringLiteral("INSERT INTO keywords(Keyword, Search_Text) VALUES (?1, ?2)"),
+        { QStringLiteral("Author"), QStringLiteral("ZPQ-AUTHOR") });
+    p.db.execute(QStringLiteral("INSERT INTO keywords(Keyword) VALUES (?1)"), { QStringLiteral("Year") });
+    const QVector<CatalogueStore::SearchField> fields = p.store.searchFields();
+    QCOMPARE(fields.size(), 3);
+    QStringList seen;
+    for (const CatalogueStore::SearchField &field : fields)
+        seen << field.id + QLatin1Char('|') + field.keyword + QLatin1Char('|') + field.searchText;
+    QCOMPARE(seen,
+        (QStringList { QStringLiteral("1|Search Term|ZPQ-SEARCH-TERM"), QStringLiteral("2|Author|ZPQ-AUTHOR"),
+            QStringLiteral("3|Year|") }));
+}
+
+void TestCatalogueStore::errorsSurfaceAsDatabaseError_data()
+{
+    QTest::addColumn<QString>("breakage");
+    QTest::addColumn<Operation>("operation");
+
+    const QString noKeywords = QStringLiteral("ALTER TABLE keywords RENAME TO k_old");
+    const QString noCategories = QStringLiteral("ALTER TABLE categories RENAME TO c_old");
+    const QString noSites = QStringLiteral("ALTER TABLE sites RENAME TO s_old");
+    QTest::newRow("search fields") << noKeywords << Operation([](CatalogueStore &s) { s.searchFields(); });
+    QTest::newRow("search fields, column missing")
+        << QStringLiteral("ALTER TABLE keywords DROP COLUMN Search_Text")
+        << Operation([](CatalogueStore &s) { s.searchFields(); });
+    QTest::newRow("categories") << noCategories << Operation([](CatalogueStore &s) { s.categories(); });
+    QTest::newRow("add category") << noCategories
+                                  << Operation([](CatalogueStore &s) { s.addCategory(QStringLiteral("x")); });
+    QTest::newRow("rename category") << noCategories << Operation([](CatalogueStore &s) {
+        s.renameCategory(QStringLiteral("1"), QStringLiteral("x"));
+    });
+    QTest::newRow("delete category") << noCategories << Operation([](CatalogueStore &s) {
+        s.deleteCategory(QStringLiteral("1"));
+    });
+    QTest::newRow("add site") << noSites << Operation([](CatalogueStore &s) {
+        s.addSite({ QStringLiteral("1"), QStringLiteral("x"), {}, {}, {}, {} });
+    });
+    QTest::newRow("update site") << noSites << Operation([](CatalogueStore &s) {
+        s.updateSite(QStringLiteral("1"), { QStringLiteral("1"), QStringLiteral("x"), {}, {}, {}, {} });
+    });
+    QTest::newRow("delete site") << noSites
+                                 << Operation([](CatalogueStore &s) { s.deleteSite(QStringLiteral("1")); });
+    QTest::newRow("listing") << noSites << Operation([](CatalogueStore &s) {
+        s.listSites(generateFilterSQL({ { QStringLiteral("1"), true } }));
+    });
+    QTest::newRow("count") << noSites << Operation([](CatalogueStore &s) { s.countSites(); });
+}
+
+void TestCatalogueStore::errorsSurfaceAsDatabaseError()
+{
+    QFETCH(QString, breakage);
+    QFETCH(Operation, operation);
+    Project p;
+    p.db.execute(breakage);
+    try {
+        operation(p.store);
+        QFAIL("no DatabaseError");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(!e.message().isEmpty(), "the error carries a message");
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCatalogueStore)
+#include "tst_cataloguestore.moc"
