@@ -8,4 +8,5 @@ target_sources(korvalt_core PRIVATE
     store/projecthooks.h
     store/projectlifecycle.cpp store/projectlifecycle.h
     store/programfolder.cpp store/programfolder.h
+    store/charsetencoding.cpp store/charsetencoding.h
 )
