@@ -9,4 +9,5 @@ target_sources(korvalt_core PRIVATE
     store/projectlifecycle.cpp store/projectlifecycle.h
     store/programfolder.cpp store/programfolder.h
     store/charsetencoding.cpp store/charsetencoding.h
+    store/siteextras.cpp store/siteextras.h
 )
