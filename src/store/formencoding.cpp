@@ -13,12 +13,17 @@ QString toText(const QByteArray &encoded)
 
 } // namespace
 
-QString formEncode(const QString &value)
+QString formEncodeBytes(const QByteArray &bytes)
 {
     // "~" is unreserved in an address, yet a form escapes it; "*" is the other way round.
-    QByteArray encoded = value.toUtf8().toPercentEncoding(" *", "~");
+    QByteArray encoded = bytes.toPercentEncoding(" *", "~");
     encoded.replace(' ', '+');
     return toText(encoded);
+}
+
+QString formEncode(const QString &value)
+{
+    return formEncodeBytes(value.toUtf8());
 }
 
 QString pathEncode(const QString &value)

@@ -9,4 +9,6 @@ target_sources(korvalt_core PRIVATE
     store/programfolder.cpp store/programfolder.h
     store/cataloguestore.cpp store/cataloguestore.h
     store/databasemessages.h
+    store/charsetencoding.cpp store/charsetencoding.h
+    store/siteextras.cpp store/siteextras.h
 )

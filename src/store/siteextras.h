@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// Facts about a catalogued site that the designed tables have no column for (the charset its form
+// is sent in, the page the form came from, how its request is replayed, the form's enctype), kept
+// in their own table keyed by the site's ID so that the designed tables stay exactly as designed.
+// A site without a row, and a project without the table, behave as before it existed.
+//
+// Holds the Database by reference; it must outlive this object. Every failure throws DatabaseError.
+class SiteExtras final
+{
+public:
+    static constexpr const char *kTable = "site_extras";
+    static constexpr const char *kCreateTable
+        = "CREATE TABLE IF NOT EXISTS site_extras (site_id INTEGER PRIMARY KEY, charset TEXT, "
+          "form_page TEXT, replay_mode TEXT, enctype TEXT)";
+
+    struct Extras
+    {
+        QString charset = QStringLiteral("UTF-8");
+        QString formPage;
+        QString replayMode;
+        QString enctype = QStringLiteral("application/x-www-form-urlencoded");
+
+        bool operator==(const Extras &other) const
+        {
+            return charset == other.charset && formPage == other.formPage && replayMode == other.replayMode
+                && enctype == other.enctype;
+        }
+        bool operator!=(const Extras &other) const { return !(*this == other); }
+    };
+
+    explicit SiteExtras(Database &db)
+        : m_db(db)
+    {
+    }
+
+    // Creates the table when missing; safe on every open.
+    void ensureTable();
+    // The site's extras, defaults for what is not stored. Creates nothing.
+    Extras read(qint64 siteId);
+    // Inserts or replaces the site's row, creating the table when missing. An empty text is stored
+    // as NULL and reads back as its default.
+    void write(qint64 siteId, const Extras &extras);
+    void remove(qint64 siteId);
+    // Drops the rows whose site is gone.
+    void removeOrphans();
+
+private:
+    Database &m_db;
+};

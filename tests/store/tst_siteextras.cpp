@@ -1,0 +1,203 @@
+#include "store/database.h"
+#include "store/schema.h"
+#include "store/siteextras.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSiteExtras : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void projectWithoutTheTableReadsDefaultsAndStaysUntouched();
+    void roundTrip_data();
+    void roundTrip();
+    void emptyTextsReadAsDefaults();
+    void writeReplacesTheRow();
+    void ensureTableIsSafeOnEveryOpen();
+    void removeAndOrphans();
+    void designedStatementsOnSitesStillWork();
+
+private:
+    qint64 addSite(const QString &name);
+    QStringList tableNames();
+
+    QTemporaryDir m_dir;
+    Database m_db;
+};
+
+void TestSiteExtras::init()
+{
+    m_db.open(m_dir.filePath(QStringLiteral("%1.db").arg(QString::fromLatin1(QTest::currentTestFunction()))));
+    Schema::createFreshTables(m_db);
+}
+
+void TestSiteExtras::cleanup()
+{
+    m_db.close();
+    QFile::remove(
+        m_dir.filePath(QStringLiteral("%1.db").arg(QString::fromLatin1(QTest::currentTestFunction()))));
+}
+
+qint64 TestSiteExtras::addSite(const QString &name)
+{
+    m_db.execute(QStringLiteral("INSERT INTO sites (Category, site_name, site_url, site_post, is_post) "
+                                "VALUES (1, ?1, 'http://example.test/?q=[ZPQ-SEARCH-TERM]', '', 0)"),
+        { name });
+    return m_db.lastInsertRowId();
+}
+
+QStringList TestSiteExtras::tableNames()
+{
+    ResultTable names = m_db.query(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name"));
+    QStringList result;
+    for (; !names.eof(); names.next())
+        result << names.text(QStringLiteral("name"));
+    return result;
+}
+
+void TestSiteExtras::projectWithoutTheTableReadsDefaultsAndStaysUntouched()
+{
+    const qint64 site = addSite(QStringLiteral("Plain"));
+    const QStringList before = tableNames();
+    SiteExtras extras(m_db);
+    const SiteExtras::Extras read = extras.read(site);
+    QCOMPARE(read.charset, QStringLiteral("UTF-8"));
+    QCOMPARE(read.enctype, QStringLiteral("application/x-www-form-urlencoded"));
+    QVERIFY(read.formPage.isEmpty());
+    QVERIFY(read.replayMode.isEmpty());
+    extras.remove(site);
+    extras.removeOrphans();
+    QCOMPARE(tableNames(), before);
+}
+
+void TestSiteExtras::roundTrip_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("formPage");
+    QTest::addColumn<QString>("replayMode");
+    QTest::addColumn<QString>("enctype");
+    QTest::newRow("legacy charset") << QStringLiteral("Shift_JIS")
+                                    << QStringLiteral("http://example.test/search") << QStringLiteral("form")
+                                    << QStringLiteral("application/x-www-form-urlencoded");
+    QTest::newRow("multipart") << QStringLiteral("UTF-8") << QString() << QString()
+                               << QStringLiteral("multipart/form-data");
+    // Quotes of both kinds, and texts that name columns, must come back as typed: they travel as
+    // bound parameters, never inside the statement.
+    QTest::newRow("quotes") << QStringLiteral("it's \"x\"") << QStringLiteral("http://a.test/?q='1'--\"")
+                            << QStringLiteral("'); DROP TABLE sites; --") << QStringLiteral("\"\"");
+    QTest::newRow("column names") << QStringLiteral("charset") << QStringLiteral("site_id")
+                                  << QStringLiteral("enctype") << QStringLiteral("form_page");
+    QTest::newRow("non-ASCII") << QStringLiteral("windows-1251") << QStringLiteral("http://пример.test/поиск")
+                               << QStringLiteral("режим") << QStringLiteral("text/plain");
+}
+
+void TestSiteExtras::roundTrip()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, formPage);
+    QFETCH(QString, replayMode);
+    QFETCH(QString, enctype);
+    const qint64 site = addSite(QStringLiteral("Shop"));
+    const qint64 other = addSite(QStringLiteral("Other"));
+    SiteExtras extras(m_db);
+    const SiteExtras::Extras written { charset, formPage, replayMode, enctype };
+    extras.write(site, written);
+    QCOMPARE(extras.read(site), written);
+    QCOMPARE(extras.read(other), SiteExtras::Extras());
+    // The values also survive a reopen: they are in the file, not in this object.
+    m_db.close();
+    m_db.open(m_dir.filePath(QStringLiteral("roundTrip.db")));
+    QCOMPARE(SiteExtras(m_db).read(site), written);
+    QVERIFY(m_db.tableExists(QStringLiteral("sites")));
+}
+
+void TestSiteExtras::emptyTextsReadAsDefaults()
+{
+    const qint64 site = addSite(QStringLiteral("Shop"));
+    SiteExtras extras(m_db);
+    extras.write(site, { QString(), QStringLiteral("http://example.test/"), QString(), QString() });
+    const SiteExtras::Extras read = extras.read(site);
+    QCOMPARE(read.charset, QStringLiteral("UTF-8"));
+    QCOMPARE(read.enctype, QStringLiteral("application/x-www-form-urlencoded"));
+    QCOMPARE(read.formPage, QStringLiteral("http://example.test/"));
+    // Stored as NULL, so a later reader with other defaults is not held to ours.
+    const ResultTable row = m_db.query(
+        QStringLiteral(
+            "SELECT charset IS NULL AS c, enctype IS NULL AS e FROM site_extras WHERE site_id = ?1"),
+        { site });
+    QCOMPARE(row.integer(QStringLiteral("c")), 1);
+    QCOMPARE(row.integer(QStringLiteral("e")), 1);
+}
+
+void TestSiteExtras::writeReplacesTheRow()
+{
+    const qint64 site = addSite(QStringLiteral("Shop"));
+    SiteExtras extras(m_db);
+    extras.write(site,
+        { QStringLiteral("EUC-KR"), QStringLiteral("http://a.test/"), QStringLiteral("form"),
+            QStringLiteral("text/plain") });
+    extras.write(site, { QStringLiteral("GBK"), QString(), QString(), QString() });
+    QCOMPARE(extras.read(site),
+        (SiteExtras::Extras { QStringLiteral("GBK"), QString(), QString(),
+            QStringLiteral("application/x-www-form-urlencoded") }));
+    QCOMPARE(m_db.query(QStringLiteral("SELECT * FROM site_extras")).rowCount(), 1);
+}
+
+void TestSiteExtras::ensureTableIsSafeOnEveryOpen()
+{
+    const qint64 site = addSite(QStringLiteral("Shop"));
+    SiteExtras extras(m_db);
+    extras.ensureTable();
+    QVERIFY(m_db.tableExists(QString::fromLatin1(SiteExtras::kTable)));
+    extras.write(site, { QStringLiteral("KOI8-R"), QString(), QString(), QString() });
+    extras.ensureTable(); // keeps what is there
+    QCOMPARE(extras.read(site).charset, QStringLiteral("KOI8-R"));
+}
+
+void TestSiteExtras::removeAndOrphans()
+{
+    const qint64 kept = addSite(QStringLiteral("Kept"));
+    const qint64 removed = addSite(QStringLiteral("Removed"));
+    const qint64 deletedSite = addSite(QStringLiteral("Deleted"));
+    SiteExtras extras(m_db);
+    for (qint64 site : { kept, removed, deletedSite })
+        extras.write(site, { QStringLiteral("windows-1252"), QString(), QString(), QString() });
+
+    extras.remove(removed);
+    QCOMPARE(extras.read(removed), SiteExtras::Extras());
+    QCOMPARE(extras.read(kept).charset, QStringLiteral("windows-1252"));
+
+    m_db.execute(QStringLiteral("DELETE FROM sites WHERE ID = ?1"), { deletedSite });
+    extras.write(9999, { QStringLiteral("Big5"), QString(), QString(), QString() }); // never a site
+    extras.removeOrphans();
+    const ResultTable left = m_db.query(QStringLiteral("SELECT site_id FROM site_extras ORDER BY site_id"));
+    QCOMPARE(left.rowCount(), 1);
+    QCOMPARE(left.integer(0, 0), kept);
+}
+
+void TestSiteExtras::designedStatementsOnSitesStillWork()
+{
+    const qint64 site = addSite(QStringLiteral("Shop"));
+    const QStringList sitesColumns = m_db.query(QStringLiteral("SELECT * FROM sites")).columns();
+    SiteExtras extras(m_db);
+    extras.write(site, { QStringLiteral("Shift_JIS"), QString(), QString(), QString() });
+
+    // The designed table keeps its columns and rows; the extras live beside it.
+    const ResultTable all = m_db.query(QStringLiteral("SELECT * FROM sites"));
+    QCOMPARE(all.columns(), sitesColumns);
+    QCOMPARE(all.rowCount(), 1);
+    QCOMPARE(all.text(QStringLiteral("site_name")), QStringLiteral("Shop"));
+    m_db.execute(
+        QStringLiteral("UPDATE sites SET site_name = ?1 WHERE ID = ?2"), { QStringLiteral("Renamed"), site });
+    QCOMPARE(m_db.query(QStringLiteral("SELECT site_name FROM sites WHERE ID = ?1"), { site }).text(0, 0),
+        QStringLiteral("Renamed"));
+    QCOMPARE(m_db.query(QStringLiteral("SELECT COUNT(*) FROM sites WHERE Category = 1")).integer(0, 0), 1);
+    QCOMPARE(extras.read(site).charset, QStringLiteral("Shift_JIS"));
+}
+
+QTEST_APPLESS_MAIN(TestSiteExtras)
+#include "tst_siteextras.moc"
