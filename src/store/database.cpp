@@ -226,9 +226,10 @@ void Database::backupTo(const QString &path)
     sqlite3 *from = require();
     sqlite3 *to = openRaw(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
-        // A fresh file that nobody reads before the caller has synced and renamed it: no journal,
-        // no syncing page by page.
-        sqlite3_exec(to, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+        // A fresh file that nobody reads before the caller has synced and renamed it: no journal
+        // file (OFF is refused on a defensive connection; MEMORY writes none), no syncing page by
+        // page.
+        sqlite3_exec(to, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
         copyDatabase(from, to, to);
     } catch (...) {
         sqlite3_close(to);

@@ -356,6 +356,8 @@ void saveCopy(Database &live, const QString &target)
     const QByteArray tempName = encoded(tempPath);
     if (::unlink(tempName.constData()) != 0 && errno != ENOENT)
         throw DatabaseError(systemError());
+    for (const char *suffix : kCompanions)
+        QFile::remove(tempPath + QLatin1String(suffix));
     // 0666 lets the umask decide, as for any new file of the user's.
     const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
