@@ -16,18 +16,22 @@ DatabaseError sqliteError(sqlite3 *db)
     return DatabaseError(lastError(db), sqlite3_extended_errcode(db));
 }
 
-// Korvalt never writes triggers or views, and a project file may come from anywhere: nothing in a
-// file's schema may run code on our statements or reach outside the file.
+// A project file may come from anywhere: nothing in a file's schema may call untrusted functions
+// or reach outside the file. (Triggers and views are refused when a file is opened.)
 void harden(sqlite3 *db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_busy_timeout(db, 2000);
+}
+
+void disableSchemaCode(sqlite3 *db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
 }
 
 sqlite3 *openRaw(const QString &path, int flags)
@@ -99,6 +103,11 @@ void Database::open(const QString &path)
     close();
     m_db = openRaw(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     m_path = path;
+}
+
+void Database::disableTriggersAndViews()
+{
+    disableSchemaCode(require());
 }
 
 void Database::close()
@@ -212,6 +221,7 @@ void Database::restoreFrom(const QString &sourceUri, const Progress &progress)
 {
     sqlite3 *to = require();
     sqlite3 *from = openRaw(sourceUri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    disableSchemaCode(from);
     try {
         copyDatabase(from, to, from, progress);
     } catch (...) {

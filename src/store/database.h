@@ -10,8 +10,8 @@
 struct sqlite3;
 
 // One connection to an SQLite file. Every failure throws DatabaseError with SQLite's message and
-// result code. Every connection is defensive: the file's schema cannot make our statements run
-// triggers, views or untrusted functions (a project file may come from anyone).
+// result code. Every connection is defensive: the file's schema cannot make our statements call
+// untrusted functions (a project file may come from anyone).
 // Statements of the project's own (schema, seed, upgrade) run as written, which needs SQLite to
 // accept double-quoted string literals; values typed by the user always travel as bound parameters.
 class Database final
@@ -25,6 +25,8 @@ public:
     // Creates the file when absent. Closes any connection held before.
     void open(const QString &path);
     void close();
+    // For a file not yet known to be a project: its triggers never fire and its views cannot be read.
+    void disableTriggersAndViews();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
 

@@ -396,6 +396,7 @@ void openInto(Database &live, const QString &workingCopy, const QString &source,
         Database staged;
         try {
             staged.open(stagingPath);
+            staged.disableTriggersAndViews();
         } catch (const DatabaseError &) {
             throw DatabaseError(
                 QStringLiteral("The program folder cannot be written to, so the file %1 cannot be opened.")
@@ -428,6 +429,7 @@ bool resetUnsoundWorkingCopy(Database &live, const QString &workingCopy, const Q
         try {
             Database check;
             check.open(workingCopy);
+            check.disableTriggersAndViews();
             const ProjectCheck::Finding structure = ProjectCheck::checkStructure(check);
             sound = structure.verdict == ProjectCheck::Verdict::Sound
                 || structure.verdict == ProjectCheck::Verdict::NotAProject;
