@@ -47,6 +47,8 @@ void ProjectLifecycle::dxNewProjectClick()
     if (m_hooks)
         m_hooks->emptyLists();
 
+    ProjectFiles::resetUnsoundWorkingCopy(
+        m_db, workingCopyPath(), m_programFolder + QStringLiteral("staging.db"));
     if (QFileInfo::exists(workingCopyPath()) && m_db.isOpen()) {
         try {
             for (const char *table : { "categories", "sites", "keywords" }) {
@@ -174,6 +176,9 @@ void ProjectLifecycle::SaveProjectFile(const QString &path)
     if (path.isEmpty())
         return;
     try {
+        ProjectFiles::refuseProgramFile(m_programFolder, path);
+        if (m_configFolder != m_programFolder)
+            ProjectFiles::refuseProgramFile(m_configFolder, path);
         ProjectFiles::saveCopy(m_db, path);
     } catch (const DatabaseError &e) {
         m_prompter.warning(QStringLiteral("Error Saving File - please try again.") + kCrLf + e.message());

@@ -11,6 +11,42 @@ QString lastError(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+DatabaseError sqliteError(sqlite3 *db)
+{
+    return DatabaseError(lastError(db), sqlite3_extended_errcode(db));
+}
+
+// A project file may come from anywhere: nothing in a file's schema may call untrusted functions
+// or reach outside the file. (Triggers and views are refused when a file is opened.)
+void harden(sqlite3 *db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+}
+
+void disableSchemaCode(sqlite3 *db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+}
+
+sqlite3 *openRaw(const QString &path, int flags)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const DatabaseError error
+            = db ? sqliteError(db) : DatabaseError(QStringLiteral("Out of memory"), SQLITE_NOMEM);
+        sqlite3_close(db);
+        throw error;
+    }
+    harden(db);
+    return db;
+}
+
 // Finalises on every path out of a statement's use.
 class Statement final
 {
@@ -21,7 +57,7 @@ public:
         const QByteArray text = sql.toUtf8();
         const char *tail = nullptr;
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK)
-            throw DatabaseError(lastError(db));
+            throw sqliteError(db);
         if (!m_stmt)
             throw DatabaseError(QStringLiteral("Empty statement"));
     }
@@ -44,7 +80,7 @@ public:
                 rc = sqlite3_bind_text(m_stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
             }
             if (rc != SQLITE_OK)
-                throw DatabaseError(lastError(m_db));
+                throw sqliteError(m_db);
         }
     }
 
@@ -65,19 +101,13 @@ Database::~Database()
 void Database::open(const QString &path)
 {
     close();
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(
-        path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = db ? lastError(db) : QStringLiteral("Out of memory");
-        sqlite3_close(db);
-        throw DatabaseError(message);
-    }
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
-    sqlite3_busy_timeout(db, 2000);
-    m_db = db;
+    m_db = openRaw(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     m_path = path;
+}
+
+void Database::disableTriggersAndViews()
+{
+    disableSchemaCode(require());
 }
 
 void Database::close()
@@ -102,7 +132,7 @@ void Database::execute(const QString &sql, const QVariantList &params)
     stmt.bind(params);
     const int rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw DatabaseError(lastError(db));
+        throw sqliteError(db);
     if (rc == SQLITE_ROW)
         throw DatabaseError(QStringLiteral("Statement returned rows where none were expected"));
 }
@@ -124,7 +154,7 @@ ResultTable Database::query(const QString &sql, const QVariantList &params)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw DatabaseError(lastError(db));
+            throw sqliteError(db);
         QVector<QVariant> row(count);
         for (int i = 0; i < count; ++i) {
             switch (sqlite3_column_type(stmt.get(), i)) {
@@ -163,43 +193,53 @@ qint64 Database::lastInsertRowId() const
 
 namespace {
 
-void copyDatabase(sqlite3 *from, sqlite3 *to, sqlite3 *errorSource)
+void copyDatabase(sqlite3 *from, sqlite3 *to, sqlite3 *errorSource, const Database::Progress &progress = {})
 {
     sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup)
-        throw DatabaseError(lastError(errorSource));
+        throw sqliteError(errorSource);
+    // Steps of a few MB: each reports progress, none holds the source long.
+    const int pagesPerStep = progress ? 1024 : -1;
     int rc;
     do {
-        rc = sqlite3_backup_step(backup, -1);
+        rc = sqlite3_backup_step(backup, pagesPerStep);
+        if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+            const qint64 total = sqlite3_backup_pagecount(backup);
+            progress(total - sqlite3_backup_remaining(backup), total);
+        }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
+        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
     if (sqlite3_errcode(to) != SQLITE_OK && sqlite3_errcode(to) != SQLITE_DONE)
-        throw DatabaseError(lastError(to));
-}
-
-sqlite3 *openRaw(const QString &path, int flags)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
-        const QString message = db ? lastError(db) : QStringLiteral("Out of memory");
-        sqlite3_close(db);
-        throw DatabaseError(message);
-    }
-    return db;
+        throw sqliteError(to);
 }
 
 } // namespace
+
+void Database::restoreFrom(const QString &sourceUri, const Progress &progress)
+{
+    sqlite3 *to = require();
+    sqlite3 *from = openRaw(sourceUri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    disableSchemaCode(from);
+    try {
+        copyDatabase(from, to, from, progress);
+    } catch (...) {
+        sqlite3_close(from);
+        throw;
+    }
+    sqlite3_close(from);
+}
 
 void Database::backupTo(const QString &path)
 {
     sqlite3 *from = require();
     sqlite3 *to = openRaw(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
-        // A fresh file that nobody reads before the caller has synced and renamed it: no journal,
-        // no syncing page by page.
-        sqlite3_exec(to, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+        // A fresh file that nobody reads before the caller has synced and renamed it: no journal
+        // file (OFF is refused on a defensive connection; MEMORY writes none), no syncing page by
+        // page.
+        sqlite3_exec(to, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
         copyDatabase(from, to, to);
     } catch (...) {
         sqlite3_close(to);

@@ -38,6 +38,23 @@ void runAll(Database &db, const QStringList &statements)
         db.execute(sql);
 }
 
+// The column an "ALTER TABLE sites ADD COLUMN" statement adds, empty for any other statement.
+QString addedSitesColumn(const QString &sql)
+{
+    static const QString prefix = QStringLiteral("ALTER TABLE sites ADD COLUMN ");
+    if (!sql.startsWith(prefix))
+        return QString();
+    return sql.mid(prefix.size()).section(QLatin1Char(' '), 0, 0);
+}
+
+bool hasColumn(Database &db, const QString &table, const QString &column)
+{
+    return db.query(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE lower(name) = lower(?2)"),
+                 { table, column })
+               .rowCount()
+        > 0;
+}
+
 } // namespace
 
 void createFreshTables(Database &db)
@@ -76,7 +93,14 @@ void upgradeProject(Database &db)
 {
     if (db.tableExists(QStringLiteral("admin")))
         return;
-    runAll(db, upgradeStatements(!db.tableExists(QStringLiteral("keywords"))));
+    // A file may have been given the login columns by hand or by a half-finished upgrade: only
+    // what is missing is added, so such a file opens like any other.
+    for (const QString &sql : upgradeStatements(!db.tableExists(QStringLiteral("keywords")))) {
+        const QString column = addedSitesColumn(sql);
+        if (!column.isEmpty() && hasColumn(db, QStringLiteral("sites"), column))
+            continue;
+        db.execute(sql);
+    }
 }
 
 } // namespace Schema

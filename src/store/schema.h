@@ -23,7 +23,8 @@ extern const char *const kSeedKeywords;
 void createFreshTables(Database &db);
 
 // Brings a project written before the admin table existed up to date. Does nothing when the
-// admin table is there. No transaction: a failing statement leaves the ones before it applied.
+// admin table is there. A login column that sites already has is not added again. No
+// transaction: a failing statement leaves the ones before it applied.
 void upgradeProject(Database &db);
 
 // The upgrade statements in the order they run, for the tests.

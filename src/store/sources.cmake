@@ -4,6 +4,7 @@ target_sources(korvalt_core PRIVATE
     store/resulttable.cpp store/resulttable.h
     store/schema.cpp store/schema.h
     store/projectfiles.cpp store/projectfiles.h
+    store/projectcheck.cpp store/projectcheck.h
     store/textlines.cpp store/textlines.h
     store/formencoding.cpp store/formencoding.h
     store/programfolder.cpp store/programfolder.h

@@ -63,7 +63,7 @@ namespace RecentList {
 bool remove(QStringList &list, const QString &path)
 {
     for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).compare(path, Qt::CaseInsensitive) == 0) {
+        if (list.at(i) == path) {
             list.removeAt(i);
             return true;
         }
@@ -73,6 +73,9 @@ bool remove(QStringList &list, const QString &path)
 
 void putOnTop(QStringList &list, const QString &path)
 {
+    // One line per entry in mru.txt: a name with a line break in it cannot be written back.
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        return;
     remove(list, path);
     list.prepend(path);
 }

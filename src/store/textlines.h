@@ -17,10 +17,12 @@ bool write(const QString &path, const QStringList &lines);
 
 } // namespace TextLines
 
-// Recent-list rules: entries compared without regard to letter case.
+// Recent-list rules: entries are compared exactly, as Linux file names are (Shop.tdl and shop.tdl are
+// two files).
 namespace RecentList {
 
-// Removes an equal entry (the first one found), then inserts path at the top.
+// Removes an equal entry (the first one found), then inserts path at the top. A path holding a
+// line break is not listed (mru.txt keeps one entry per line): the list stays as it was.
 void putOnTop(QStringList &list, const QString &path);
 // Removes the first equal entry; false when there was none.
 bool remove(QStringList &list, const QString &path);

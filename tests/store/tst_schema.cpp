@@ -16,6 +16,8 @@ private slots:
     void upgradeStatements_data();
     void upgradeStatements();
     void upgradeStopsAtAFailingStatement();
+    void upgradeAddsOnlyMissingLoginColumns_data();
+    void upgradeAddsOnlyMissingLoginColumns();
     void userValuesAreBoundNotSpliced();
     void escapeString_data();
     void escapeString();
@@ -188,13 +190,43 @@ void TestSchema::upgradeStopsAtAFailingStatement()
 {
     Database db;
     db.open(m_dir.filePath(QStringLiteral("fail.db")));
-    // Login columns already there: the first ALTER fails and the sequence stops.
-    db.execute(QString::fromLatin1(Schema::kCreateSites));
-    db.execute(QStringLiteral("INSERT INTO sites (site_url) VALUES ('[SEARCH]')"));
+    // No sites table: the first ALTER fails and the sequence stops after the tables it created.
+    db.execute(QString::fromLatin1(Schema::kCreateCategories));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, Schema::upgradeProject(db));
     QVERIFY(db.tableExists(QStringLiteral("admin")));
     QVERIFY(db.tableExists(QStringLiteral("keywords")));
-    QCOMPARE(db.query(QStringLiteral("SELECT site_url FROM sites")).text(0, 0), QStringLiteral("[SEARCH]"));
+    QVERIFY(!db.tableExists(QStringLiteral("sites")));
+}
+
+void TestSchema::upgradeAddsOnlyMissingLoginColumns_data()
+{
+    QTest::addColumn<QStringList>("present"); // login columns the old sites table already has
+    QTest::newRow("all five") << QStringList { "login_site_url", "login_site_post", "login_is_post",
+        "login_username", "login_password" };
+    QTest::newRow("the first two, other letter case") << QStringList { "LOGIN_SITE_URL", "Login_Site_Post" };
+    QTest::newRow("only the last") << QStringList { "login_password" };
+}
+
+void TestSchema::upgradeAddsOnlyMissingLoginColumns()
+{
+    QFETCH(QStringList, present);
+    Database db;
+    db.open(m_dir.filePath(QStringLiteral("partial_%1.db").arg(QTest::currentDataTag()).replace(' ', '_')));
+    QString create = QStringLiteral(
+        "CREATE TABLE sites ([ID] INTEGER PRIMARY KEY,[Category] INTEGER, site_name VARCHAR (255), "
+        "site_url VARCHAR(1024), site_post VARCHAR(5000), is_post TINYINT(1)");
+    for (const QString &column : present)
+        create += QStringLiteral(", ") + column + QStringLiteral(" VARCHAR(10)");
+    db.execute(create + QLatin1Char(')'));
+    db.execute(QStringLiteral("INSERT INTO sites (site_url, site_post) VALUES ('[SEARCH]', 'q=[SEARCH]')"));
+
+    Schema::upgradeProject(db);
+
+    ResultTable site = db.query(QStringLiteral("SELECT * FROM sites"));
+    QCOMPARE(site.columnCount(), 11);
+    QCOMPARE(site.text(QStringLiteral("site_url")), QStringLiteral("[ZPQ-SEARCH-TERM]"));
+    QCOMPARE(site.text(QStringLiteral("site_post")), QStringLiteral("q=[ZPQ-SEARCH-TERM]"));
+    QVERIFY(db.tableExists(QStringLiteral("keywords")));
 }
 
 void TestSchema::userValuesAreBoundNotSpliced()

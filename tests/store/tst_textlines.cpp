@@ -70,10 +70,14 @@ void TestTextLines::recentList_data()
     QTest::addColumn<QStringList>("after");
     QTest::newRow("new on top") << QStringList { "/b" } << "/a" << QStringList { "/a", "/b" };
     QTest::newRow("A B A") << QStringList { "/b", "/a" } << "/a" << QStringList { "/a", "/b" };
-    QTest::newRow("other letter case replaced, new spelling kept")
-        << QStringList { "/x", "/P/Proj.tdl" } << "/p/proj.TDL" << QStringList { "/p/proj.TDL", "/x" };
-    QTest::newRow("only the first duplicate goes")
-        << QStringList { "/a", "/A", "/c" } << "/a" << QStringList { "/a", "/A", "/c" };
+    QTest::newRow("other letter case is another file") << QStringList { "/x", "/P/Shop.tdl" } << "/P/shop.tdl"
+                                                       << QStringList { "/P/shop.tdl", "/x", "/P/Shop.tdl" };
+    QTest::newRow("only the exact spelling goes")
+        << QStringList { "/A", "/a", "/c" } << "/a" << QStringList { "/a", "/A", "/c" };
+    QTest::newRow("line feed in the name: not listed")
+        << QStringList { "/a", "/b" } << "/x\n/y.tdl" << QStringList { "/a", "/b" };
+    QTest::newRow("carriage return in the name: not listed")
+        << QStringList { "/a" } << "/a\r.tdl" << QStringList { "/a" };
 }
 
 void TestTextLines::recentList()
@@ -83,6 +87,8 @@ void TestTextLines::recentList()
     QFETCH(QStringList, after);
     RecentList::putOnTop(before, path);
     QCOMPARE(before, after);
+    // What is listed survives being written and read back as it is.
+    QCOMPARE(TextLines::parse(TextLines::format(before)), before);
 }
 
 QTEST_GUILESS_MAIN(TestTextLines)

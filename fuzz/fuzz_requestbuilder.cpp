@@ -1,0 +1,44 @@
+// Filling placeholders and the two encoders on arbitrary templates and values.
+#include "fuzzinput.h"
+#include "search/requestbuilder.h"
+
+#include <QUrl>
+
+#include <cstdlib>
+
+namespace {
+
+// Encoded text decodes back to the value whenever the value is valid UTF-16.
+void checkRoundTrip(const QString &value, const QString &encoded, bool plusIsSpace)
+{
+    if (QString::fromUtf8(value.toUtf8()) != value)
+        return;
+    QByteArray bytes = encoded.toLatin1();
+    if (plusIsSpace)
+        bytes.replace('+', ' ');
+    if (QString::fromUtf8(QByteArray::fromPercentEncoding(bytes)) != value)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 64 * 1024)
+        return 0;
+    const QList<QString> f = fuzzFields(data, size, 8);
+    QVector<FieldValue> fields;
+    for (int i = 2; i + 1 < f.size(); i += 2)
+        fields.append({ f.at(i), f.at(i + 1) });
+    FillPlaceholders(f.at(0), f.at(1), fields);
+
+    checkRoundTrip(f.at(3), formEncode(f.at(3)), true);
+    const QString path = pathEncode(f.at(3));
+    checkRoundTrip(f.at(3), path, false);
+    if (path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('?')) || path.contains(QLatin1Char('#')))
+        std::abort();
+    bool ok = false;
+    isPostFlag(f.at(4), &ok);
+    isSendableAddress(f.at(0));
+    return 0;
+}
