@@ -51,11 +51,7 @@ void ProjectLifecycle::dxNewProjectClick()
         m_db, workingCopyPath(), m_programFolder + QStringLiteral("staging.db"));
     if (QFileInfo::exists(workingCopyPath()) && m_db.isOpen()) {
         try {
-            for (const char *table : { "categories", "sites", "keywords" }) {
-                const QString name = QString::fromLatin1(table);
-                if (m_db.tableExists(name))
-                    m_db.execute(QStringLiteral("DROP TABLE ") + name);
-            }
+            Schema::dropCatalogueTables(m_db);
             m_db.close();
         } catch (const DatabaseError &e) {
             m_prompter.warning(QStringLiteral("Error deleting temp Database - please contact tech support.")

@@ -89,6 +89,15 @@ QStringList upgradeStatements(bool withKeywords)
     return statements;
 }
 
+void dropCatalogueTables(Database &db)
+{
+    for (const char *table : { "categories", "sites", "keywords", "site_extras" }) {
+        const QString name = QString::fromLatin1(table);
+        if (db.tableExists(name))
+            db.execute(QStringLiteral("DROP TABLE ") + name);
+    }
+}
+
 void upgradeProject(Database &db)
 {
     if (db.tableExists(QStringLiteral("admin")))

@@ -21,6 +21,9 @@ extern const char *const kSeedKeywords;
 
 // Creates each missing table of a fresh project with its indexes and seed rows.
 void createFreshTables(Database &db);
+// New Project empties the working copy of its catalogue: the categories, sites and keywords tables
+// and the per-site extras that belong to those sites. The admin table stays.
+void dropCatalogueTables(Database &db);
 
 // Brings a project written before the admin table existed up to date. Does nothing when the
 // admin table is there. A login column that sites already has is not added again. No

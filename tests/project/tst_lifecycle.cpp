@@ -3,6 +3,7 @@
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 #include "store/database.h"
+#include "store/siteextras.h"
 #include "store/textlines.h"
 
 #include <QTemporaryDir>
@@ -116,6 +117,10 @@ void TestLifecycle::newProjectEmptiesTheWorkingCopyButKeepsAdmin()
 {
     m_db->execute(QStringLiteral("INSERT INTO categories (Category) VALUES ('Books')"));
     m_db->execute(QStringLiteral("UPDATE admin SET version = 9"));
+    // Facts about the old project's sites must not attach to the new project's sites of the same ID.
+    SiteExtras::Extras latin;
+    latin.charset = QStringLiteral("windows-1252");
+    SiteExtras(*m_db).write(1, latin);
     m_life->SetDirty();
     m_prompter->answers << false;
     m_hooks->calls.clear();
@@ -124,6 +129,7 @@ void TestLifecycle::newProjectEmptiesTheWorkingCopyButKeepsAdmin()
     QCOMPARE(m_prompter->shown, QStringList { QStringLiteral("Save Changes to Active Project?") });
     QCOMPARE(workingCategories(), QStringLiteral("General"));
     QCOMPARE(m_db->query(QStringLiteral("SELECT version FROM admin")).text(0, 0), QStringLiteral("9"));
+    QCOMPARE(SiteExtras(*m_db).read(1).charset, QStringLiteral("UTF-8"));
     QVERIFY(!m_life->isModified());
     QCOMPARE(m_life->shownFileName(), QString());
     QCOMPARE(m_hooks->calls.first(), QStringLiteral("empty"));
