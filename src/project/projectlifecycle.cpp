@@ -10,6 +10,7 @@
 #include "ui/prompter.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -111,8 +112,12 @@ void ProjectLifecycle::OpenProjectFile(const QString &path)
         return;
     }
 
+    const QString progressText = QStringLiteral("Opening %1\u2026").arg(QFileInfo(path).fileName());
     try {
-        ProjectFiles::openInto(m_db, workingCopyPath(), path, m_programFolder + QStringLiteral("staging.db"));
+        // Ends before any message about the outcome appears.
+        const auto endProgress = qScopeGuard([&] { m_prompter.showProgress(progressText, 1, 1); });
+        ProjectFiles::openInto(m_db, workingCopyPath(), path, m_programFolder + QStringLiteral("staging.db"),
+            [&](qint64 done, qint64 total) { m_prompter.showProgress(progressText, done, total); });
     } catch (const DatabaseError &e) {
         m_prompter.warning(QStringLiteral("Error Opening File - please try again.") + kCrLf + e.message());
         dropFromRecent(path);

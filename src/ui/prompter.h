@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Every message box and file dialog of the program goes through this, so tests can script them.
 class Prompter
@@ -19,6 +20,14 @@ public:
     // Asks nothing by itself about an existing file; adds defaultSuffix to a bare name.
     virtual QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix)
         = 0;
+    // Progress of a long task that runs on the GUI thread (copying a large project): called with a
+    // growing done out of total; a call with done == total ends it. Shown only when the task lasts.
+    virtual void showProgress(const QString &text, qint64 done, qint64 total)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+    }
     // Free-text input (category names); false when cancelled.
     virtual bool getText(const QString &title, const QString &label, QString &text) = 0;
 };

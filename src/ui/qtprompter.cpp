@@ -92,3 +92,24 @@ bool QtPrompter::getText(const QString &caption, const QString &label, QString &
         text = answer;
     return ok;
 }
+
+void QtPrompter::showProgress(const QString &text, qint64 done, qint64 total)
+{
+    if (total <= 0 || done >= total) {
+        delete m_progress.data();
+        return;
+    }
+    if (!m_progress) {
+        m_progress = new QProgressDialog(text, QString(), 0, 1000, m_parent);
+        m_progress->setWindowTitle(title());
+        m_progress->setWindowModality(Qt::WindowModal);
+        m_progress->setCancelButton(nullptr);
+        // Appears only for a task that takes longer than this; quick opens show nothing.
+        m_progress->setMinimumDuration(1000);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+    }
+    m_progress->setLabelText(text);
+    // A modal progress dialog lets the window repaint at each step.
+    m_progress->setValue(int(done * 1000 / total));
+}

@@ -2,6 +2,8 @@
 
 #include "prompter.h"
 
+#include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
 class QWidget;
@@ -26,10 +28,12 @@ public:
     QString openFileName(const QString &title, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override;
     bool getText(const QString &title, const QString &label, QString &text) override;
+    void showProgress(const QString &text, qint64 done, qint64 total) override;
 
 private:
     QString title() const;
 
     QWidget *m_parent;
     QString m_title;
+    QPointer<QProgressDialog> m_progress;
 };

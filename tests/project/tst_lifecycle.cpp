@@ -57,6 +57,7 @@ class TestLifecycle : public QObject
 private slots:
     void init();
     void cleanup();
+    void openOfALargeProjectReportsProgressAndEndsIt();
     void newProjectEmptiesTheWorkingCopyButKeepsAdmin();
     void saveAsksForANameOnceThenWritesSilently();
     void saveAsOverwriteDeclinedChangesNothing();
@@ -334,6 +335,37 @@ void TestLifecycle::openUpgradesOlderProjectWithoutMarkingIt()
     saved.open(old);
     QVERIFY(saved.tableExists(QStringLiteral("admin")));
     QVERIFY(saved.tableExists(QStringLiteral("keywords")));
+}
+
+void TestLifecycle::openOfALargeProjectReportsProgressAndEndsIt()
+{
+    const QString big = ProjectFixture::create(m_dir->filePath(QStringLiteral("big.tdl")));
+    {
+        Database db;
+        db.open(big);
+        // About 8 MB of sites: several thousand pages to copy.
+        db.execute(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                           "INSERT INTO sites (Category, site_name, site_url) "
+                           "SELECT 1, 'site ' || i, 'http://x/' || hex(randomblob(1000)) FROM n"));
+    }
+    m_life->OpenProjectFile(big);
+    QVERIFY(m_prompter->shown.isEmpty());
+    QVERIFY(m_prompter->progress.size() >= 2);
+    QVERIFY(m_prompter->progress.first().first < m_prompter->progress.first().second);
+    // The last report ends the progress, so no dialog is left over.
+    QCOMPARE(m_prompter->progress.last().first, m_prompter->progress.last().second);
+
+    // A file that cannot be opened ends the progress too, before its message.
+    m_prompter->progress.clear();
+    QFile junk(m_dir->filePath(QStringLiteral("junk.tdl")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(64 * 1024, 'x'));
+    junk.close();
+    m_life->OpenProjectFile(junk.fileName());
+    QCOMPARE(m_prompter->shown.size(), 1);
+    QVERIFY(!m_prompter->progress.isEmpty());
+    QCOMPARE(m_prompter->progress.last().first, m_prompter->progress.last().second);
 }
 
 void TestLifecycle::openKeepsTheSharedConnectionValid()

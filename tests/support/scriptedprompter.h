@@ -3,6 +3,7 @@
 #include "ui/prompter.h"
 
 #include <QList>
+#include <QPair>
 #include <QStringList>
 #include <functional>
 
@@ -16,6 +17,8 @@ public:
     QList<bool> answers; // answers to questions, in order
     QStringList fileNames; // answers to file dialogs, in order ("" = cancelled)
     QStringList texts; // answers to text prompts, in order; a null QString = cancelled
+    // Every progress report as (done, total), in order; not counted as shown.
+    QList<QPair<qint64, qint64>> progress;
     // Runs while a message is on show, as events that arrive during a real message box do.
     std::function<void(const QString &)> whileShown;
 
@@ -26,6 +29,10 @@ public:
     QString openFileName(const QString &title, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override;
     bool getText(const QString &title, const QString &label, QString &text) override;
+    void showProgress(const QString &, qint64 done, qint64 total) override
+    {
+        progress.append({ done, total });
+    }
 
     void clear()
     {
