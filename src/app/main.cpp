@@ -82,8 +82,8 @@ int main(int argc, char *argv[])
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvalt"));
-    QCoreApplication::setApplicationName(QStringLiteral("Korvalt"));
+    // No organisation: Qt's own per-user folders are then .../korvalt, never .../Korvalt/Korvalt.
+    QCoreApplication::setApplicationName(QStringLiteral("korvalt"));
     QCoreApplication::setApplicationVersion(AppInfo::kVersion);
 
     KorvaltApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "ui/webenginebrowser.h"
 
 #include <QDir>
+#include <QFile>
 #include <QWebEngineProfile>
 
 BrowserProfile::BrowserProfile(const QString &folder, const QString &cacheFolder, QObject *parent)
@@ -11,8 +12,17 @@ BrowserProfile::BrowserProfile(const QString &folder, const QString &cacheFolder
     const QDir base(folder);
     base.mkpath(QStringLiteral("."));
     // A storage name makes the profile persistent; the paths below keep it inside our folder
-    // instead of the per-user default location.
+    // instead of the per-user default location. The engine still writes its preferences file
+    // under the data location it sees while the profile is made: point that into our folder too,
+    // only for that moment (the variable would otherwise reach every process we start).
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(base.absoluteFilePath(QStringLiteral("browser-prefs"))));
     m_profile = new QWebEngineProfile(QStringLiteral("korvalt"), this);
+    if (hadDataHome)
+        qputenv("XDG_DATA_HOME", savedDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
     m_profile->setPersistentStoragePath(base.absoluteFilePath(QStringLiteral("browser")));
     m_profile->setCachePath(cacheFolder.isEmpty()
             ? base.absoluteFilePath(QStringLiteral("browser-cache"))

@@ -11,8 +11,8 @@ class QWebEngineProfile;
 // The one browser profile of Korvalt: cookies, site storage and cache live in the folder given,
 // so a login made while learning a site is still there when the site is searched, also after a
 // restart. main() makes it before the main window and keeps it until the window is gone; the
-// window only holds its factory(). Qt WebEngine 6.4 still writes a small user_prefs.json for the
-// profile's name under the per-user data folder (QtWebEngine/korvalt there).
+// window only holds its factory(). Qt WebEngine 6.4 also writes a small user_prefs.json for the
+// profile's name; it goes to folder/browser-prefs.
 //
 // Every browser made through createBrowser() or factory() is deleted by this object's destructor
 // if it is still alive then, because Qt WebEngine pages must never outlive their profile.
