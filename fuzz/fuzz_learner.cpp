@@ -1,6 +1,7 @@
 // The learner's pure functions on arbitrary requests and search fields.
 #include "catalogue/learner.h"
 #include "fuzzinput.h"
+#include "store/formencoding.h"
 
 #include <cstdlib>
 
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (result.matchCount < 0 || result.matchCount > input.searchTexts.size())
         std::abort();
 
-    const QString encoded = FormEncode(f.at(6));
+    const QString encoded = formEncode(f.at(6));
     for (const QChar c : encoded) {
         if (c.unicode() > 0x7e || c.unicode() < 0x21)
             std::abort(); // a form-encoded value is printable ASCII without blanks

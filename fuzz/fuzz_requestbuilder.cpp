@@ -1,6 +1,9 @@
-// Filling placeholders and the two encoders on arbitrary templates and values.
+// Filling placeholders and the encoders (UTF-8 and the page charsets) on arbitrary templates and
+// values.
 #include "fuzzinput.h"
 #include "search/requestbuilder.h"
+#include "store/charsetencoding.h"
+#include "store/formencoding.h"
 
 #include <QUrl>
 
@@ -36,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = pathEncode(f.at(3));
     checkRoundTrip(f.at(3), path, false);
     if (path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('?')) || path.contains(QLatin1Char('#')))
+        std::abort();
+    // In any charset, named by any label, the result is printable ASCII that a form could carry.
+    const QString charset = canonicalFormCharset(f.at(5));
+    const QString encoded = formEncodeIn(f.at(3), f.at(5));
+    for (QChar c : encoded) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            std::abort();
+    }
+    if (charset == QLatin1String("UTF-8") && encoded != formEncode(f.at(3)))
         std::abort();
     bool ok = false;
     isPostFlag(f.at(4), &ok);
