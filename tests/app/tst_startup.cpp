@@ -115,6 +115,20 @@ void TestStartup::commandLineProjectWinsOverTheRecentList()
     w->FormActivate();
     QCOMPARE(w->lifecycle().projectFileName(), b);
     QCOMPARE(w->lifecycle().recentList(), (QStringList { b, a }));
+
+    // The title names the open project and carries the modified mark; a new project has no name.
+    const QString caption = QStringLiteral("b.tdl[*] \u2014 Korvalt by Thessamer");
+    QCOMPARE(w->windowTitle(), caption);
+    QVERIFY(!w->isWindowModified());
+    w->SetDirty();
+    QVERIFY(w->isWindowModified());
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("ribbonTitle"))->text(), QStringLiteral("b.tdl"));
+    m_h->prompter.answers << false;
+    w->lifecycle().dxNewProjectClick();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Korvalt by Thessamer[*]"));
+    QVERIFY(!w->isWindowModified());
+    QCOMPARE(
+        w->findChild<QLabel *>(QStringLiteral("ribbonTitle"))->text(), QStringLiteral("Untitled Project"));
 }
 
 void TestStartup::badFirstRecentProjectStillStartsFresh_data()
