@@ -552,10 +552,7 @@ void TfrmMain::FormActivate()
         return;
     }
     FormResize();
-    if (m_selection->tickedCategoryIds().isEmpty()) {
-        for (int i = 0; i < m_selection->categoryCount(); ++i)
-            m_selection->setCategoryTicked(i, true);
-    }
+    tickAllWhenNoneTicked();
     // Ticks restored from the last run need the site list just as much as the tick-all rule does.
     m_selection->chkCategoriesClickCheck();
 }
@@ -730,8 +727,20 @@ void TfrmMain::populateFilterCategories()
     m_selection->PopulateFilterCategories();
 }
 
+void TfrmMain::tickAllWhenNoneTicked()
+{
+    if (!m_selection->tickedCategoryIds().isEmpty())
+        return;
+    for (int i = 0; i < m_selection->categoryCount(); ++i)
+        m_selection->setCategoryTicked(i, true);
+}
+
 void TfrmMain::refreshSites()
 {
+    // A project whose categories share no ID with the ticked ones of the last project would show
+    // no site at all; start-up applies the same rule once the ticks of the last run are restored.
+    if (m_initialised)
+        tickAllWhenNoneTicked();
     m_selection->setSiteTotal(m_selection->countRecords());
     m_selection->showFilteredRecords();
 }

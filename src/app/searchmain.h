@@ -113,6 +113,8 @@ private:
     void buildStatusBar();
     void FormCloseQuery();
     void showProjectName(const QString &path);
+    // Ticks every category when none is ticked, so that a project never opens on an empty site list.
+    void tickAllWhenNoneTicked();
     QString configFolder() const;
 
     Prompter &m_prompter;
