@@ -213,6 +213,9 @@ QAction *TfrmMain::makeAction(const char *name, const QString &caption, const QS
     auto *action = new QAction(icon(iconName), caption, this);
     action->setObjectName(QString::fromLatin1(name));
     action->setIconVisibleInMenu(true);
+    // Tool buttons show the icon text, which Qt derives by dropping "&" and a trailing "...": the
+    // ellipsis tells that a dialog follows, so it stays.
+    action->setIconText(QString(caption).remove(QLatin1Char('&')));
     addAction(action);
     return action;
 }

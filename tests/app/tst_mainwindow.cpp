@@ -28,6 +28,7 @@ private slots:
     void cleanup();
     void reopenedProjectWithNothingTickedShowsItsSites_data();
     void reopenedProjectWithNothingTickedShowsItsSites();
+    void dialogCommandsKeepTheirEllipsis();
 
 
 private:
@@ -86,6 +87,27 @@ void TestMainWindow::reopenedProjectWithNothingTickedShowsItsSites()
     QCOMPARE(w.lifecycle().projectFileName(), project);
     QCOMPARE(w.selection().tickedCategoryIds(), (QStringList { QStringLiteral("2"), QStringLiteral("1") }));
     QCOMPARE(w.selection().sites().count(), 2);
+}
+
+void TestMainWindow::dialogCommandsKeepTheirEllipsis()
+{
+    TfrmMain &w = m_h->create();
+    auto *action = w.findChild<QAction *>(QStringLiteral("dxSaveProjectAs"));
+    QVERIFY(action);
+    int buttons = 0;
+    for (QToolButton *button : w.findChildren<QToolButton *>()) {
+        if (button->defaultAction() != action || button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
+        ++buttons;
+        QCOMPARE(button->text(), QStringLiteral("Save Project As..."));
+    }
+    QCOMPARE(buttons, 2); // the ribbon and the application menu
+    // Enabling and disabling hands the action's texts to its buttons again.
+    action->setEnabled(false);
+    action->setEnabled(true);
+    auto *ribbonButton = w.findChild<QToolButton *>(QStringLiteral("dxSaveProjectAs"));
+    QVERIFY(ribbonButton);
+    QCOMPARE(ribbonButton->text(), QStringLiteral("Save Project As..."));
 }
 
 QTEST_MAIN(TestMainWindow)
