@@ -33,10 +33,13 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QUrl>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 // The resources live in a static library: name them, or the linker may leave them out.
 static void initResources()
@@ -201,6 +204,8 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     // A double click on a site edits it, as the Edit Site button does.
     connect(lstSites, &QListView::doubleClicked, m_editing, &SiteEditing::cxEditSiteClick);
 
+    buildShortcuts();
+
     panURL->installEventFilter(this);
     panTopSearch->installEventFilter(this);
     panRecordCount->installEventFilter(this);
@@ -218,6 +223,48 @@ QAction *TfrmMain::makeAction(const char *name, const QString &caption, const QS
     action->setIconText(QString(caption).remove(QLatin1Char('&')));
     addAction(action);
     return action;
+}
+
+void TfrmMain::buildShortcuts()
+{
+    const auto bind = [this](std::initializer_list<QKeySequence> keys, auto handler) {
+        for (const QKeySequence &key : keys) {
+            auto *shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, handler);
+        }
+    };
+    // The keys of a browser's tabs and pages, for the searched sites and their result pages. The
+    // site steps wrap around at either end, as tabs do.
+    bind({ QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown) }, [this] {
+        if (m_search->inSearchMode())
+            (dxNext->isEnabled() ? dxNext : dxFirst)->trigger();
+    });
+    bind({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp) },
+        [this] {
+            if (m_search->inSearchMode())
+                (dxPrev->isEnabled() ? dxPrev : dxLast)->trigger();
+        });
+    // Clicking a disabled button does nothing: the keys follow what the buttons allow.
+    // A result page must be on show: after New Search the buttons keep their last state.
+    const auto onPage = [this](QToolButton *button) {
+        return [this, button] {
+            if (m_search->inSearchMode() && PnlBrowsers->isVisible())
+                button->click();
+        };
+    };
+    bind({ QKeySequence(Qt::ALT | Qt::Key_Left) }, onPage(panURL->backButton()));
+    bind({ QKeySequence(Qt::ALT | Qt::Key_Right) }, onPage(panURL->forwardButton()));
+    bind({ QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R) }, onPage(panURL->refreshButton()));
+    bind({ QKeySequence(Qt::Key_Escape) }, onPage(panURL->stopButton()));
+    bind({ QKeySequence(Qt::CTRL | Qt::Key_L) }, [this] {
+        QLineEdit *edLink2 = panURL->addressBox();
+        if (!m_search->inSearchMode() || !edLink2->isVisible())
+            return;
+        edLink2->setFocus(Qt::ShortcutFocusReason);
+        edLink2->selectAll();
+    });
 }
 
 void TfrmMain::buildRibbon()
@@ -253,6 +300,7 @@ void TfrmMain::buildRibbon()
     dxBarLargeButton2
         = makeAction("dxBarLargeButton2", QStringLiteral("About Application"), QStringLiteral("about"));
     dxExit = makeAction("dxExit", QStringLiteral("E&xit"), QStringLiteral("exit"));
+    dxExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     for (QAction *a : { dxNewProject, dxOpenProject, dxSaveProject, dxSaveProjectAs }) {
         if (!a->shortcut().isEmpty())
@@ -755,6 +803,12 @@ void TfrmMain::searchFieldsReplaced()
     } catch (const DatabaseError &e) {
         m_prompter.error(e.message());
     }
+    // The boxes are made after the rest of the window: Tab goes on from the last one to the
+    // buttons of the search area, not to whatever was made last before them.
+    const QList<QLineEdit *> boxes = m_fields->container()->findChildren<QLineEdit *>();
+    if (!boxes.isEmpty())
+        QWidget::setTabOrder(boxes.constLast(), bGo);
+    QWidget::setTabOrder(bGo, chkDisablePopups);
 }
 
 void TfrmMain::checkIfOneOrMoreSitesSelected()

@@ -108,6 +108,8 @@ protected:
 private:
     QAction *makeAction(const char *name, const QString &caption, const QString &icon);
     void buildRibbon();
+    // The keys of the result area and the window that no visible command carries.
+    void buildShortcuts();
     QWidget *buildLeftPane();
     QWidget *buildRightPane();
     void buildStatusBar();

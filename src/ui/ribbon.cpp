@@ -104,6 +104,7 @@ Ribbon::Ribbon(QWidget *parent)
     m_appButton->setObjectName(QStringLiteral("ribbonAppButton"));
     m_appButton->setText(tr("Project"));
     m_appButton->setToolTip(tr("Application menu"));
+    m_appButton->setFocusPolicy(Qt::NoFocus);
     titleLayout->addWidget(m_appButton);
     titleLayout->addSpacing(6);
     m_quickAccess = new QHBoxLayout;
@@ -120,6 +121,7 @@ Ribbon::Ribbon(QWidget *parent)
     m_tabs->setObjectName(QStringLiteral("ribbonTabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_tabs);
 
     auto *groupArea = new QWidget(this);
@@ -172,6 +174,9 @@ QToolButton *Ribbon::addLargeButton(QAction *action)
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(32, 32));
     button->setMinimumWidth(72);
+    // Every command of the ribbon has a key or a place in the application menu: Tab stays in the
+    // window's work area.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_currentGroup->addWidget(button);
     return button;
@@ -184,5 +189,6 @@ void Ribbon::addQuickAccess(QAction *action)
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
     m_quickAccess->addWidget(button);
 }

@@ -29,7 +29,15 @@ private slots:
     void reopenedProjectWithNothingTickedShowsItsSites_data();
     void reopenedProjectWithNothingTickedShowsItsSites();
     void dialogCommandsKeepTheirEllipsis();
+    void resultKeys_data();
+    void resultKeys();
+    void resultKeysDoNothingOutsideASearch();
+    void quitKeyAsksAboutUnsavedChanges();
+    void tabStaysOutOfTheRibbon();
 
+private:
+    TfrmMain &startSearch();
+    QList<FakeBrowser *> liveBrowsers() const;
 
 private:
     std::unique_ptr<MainWindowHarness> m_h;
@@ -108,6 +116,145 @@ void TestMainWindow::dialogCommandsKeepTheirEllipsis()
     auto *ribbonButton = w.findChild<QToolButton *>(QStringLiteral("dxSaveProjectAs"));
     QVERIFY(ribbonButton);
     QCOMPARE(ribbonButton->text(), QStringLiteral("Save Project As..."));
+}
+
+TfrmMain &TestMainWindow::startSearch()
+{
+    const QString project = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), {},
+        { { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 }, { QStringLiteral("C"), 1 } });
+    TfrmMain &w = m_h->start(project, QSize(1400, 900));
+    QApplication::setActiveWindow(&w);
+    if (!QTest::qWaitForWindowActive(&w))
+        qWarning("the window did not become active");
+    if (QLineEdit *box = w.searchFields().box(QStringLiteral("1")))
+        box->setText(QStringLiteral("term"));
+    w.searchRun().bGoClick();
+    return w;
+}
+
+QList<FakeBrowser *> TestMainWindow::liveBrowsers() const
+{
+    QList<FakeBrowser *> live;
+    for (const auto &b : m_h->fakeBrowsers.created) {
+        if (b)
+            live << b.data();
+    }
+    return live;
+}
+
+void TestMainWindow::resultKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("row"); // the searched site on show afterwards
+    QTest::addColumn<QString>("call"); // what the browser on show was asked to do
+
+    const int ctrl = Qt::ControlModifier;
+    const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("Ctrl+Tab: next site") << int(Qt::Key_Tab) << ctrl << 1 << QString();
+    QTest::newRow("Ctrl+PgDn: next site") << int(Qt::Key_PageDown) << ctrl << 1 << QString();
+    QTest::newRow("Ctrl+Shift+Tab: previous, wrapping")
+        << int(Qt::Key_Backtab) << ctrlShift << 2 << QString();
+    QTest::newRow("Ctrl+PgUp: previous, wrapping") << int(Qt::Key_PageUp) << ctrl << 2 << QString();
+    QTest::newRow("Alt+Left: back") << int(Qt::Key_Left) << int(Qt::AltModifier) << 0
+                                    << QStringLiteral("back");
+    QTest::newRow("Alt+Right: forward")
+        << int(Qt::Key_Right) << int(Qt::AltModifier) << 0 << QStringLiteral("forward");
+    QTest::newRow("F5: reload") << int(Qt::Key_F5) << 0 << 0 << QStringLiteral("refresh");
+    QTest::newRow("Ctrl+R: reload") << int(Qt::Key_R) << ctrl << 0 << QStringLiteral("refresh");
+    QTest::newRow("Escape: stop") << int(Qt::Key_Escape) << 0 << 0 << QStringLiteral("stop");
+    QTest::newRow("Ctrl+L: address") << int(Qt::Key_L) << ctrl << 0 << QStringLiteral("address");
+}
+
+void TestMainWindow::resultKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, row);
+    QFETCH(QString, call);
+
+    TfrmMain &w = startSearch();
+    QVERIFY(w.searchRun().inSearchMode());
+    auto *searched = w.findChild<QListWidget *>(QStringLiteral("lstSelectSite"));
+    QCOMPARE(searched->count(), 3);
+    QCOMPARE(searched->currentRow(), 0);
+    auto *shown = qobject_cast<FakeBrowser *>(w.searchRun().currentBrowser());
+    QVERIFY(shown);
+    emit shown->canGoBackChanged(true);
+    emit shown->canGoForwardChanged(true);
+    shown->finishLoad(QUrl(QStringLiteral("http://a.test/found")), QStringLiteral("A"));
+    if (call == QLatin1String("stop"))
+        shown->navigate(QStringLiteral("http://a.test/next"));
+
+    QTest::keyClick(&w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(searched->currentRow(), row);
+    QCOMPARE(w.searchRun().currentSiteIndex(), row);
+    for (FakeBrowser *b : liveBrowsers()) {
+        const bool asked = b == shown;
+        QCOMPARE(b->backCalls, asked && call == QLatin1String("back") ? 1 : 0);
+        QCOMPARE(b->forwardCalls, asked && call == QLatin1String("forward") ? 1 : 0);
+        QCOMPARE(b->refreshCalls, asked && call == QLatin1String("refresh") ? 1 : 0);
+        QCOMPARE(b->stopCalls, asked && call == QLatin1String("stop") ? 1 : 0);
+    }
+    auto *edLink2 = w.findChild<QLineEdit *>(QStringLiteral("edLink2"));
+    QCOMPARE(edLink2->hasFocus(), call == QLatin1String("address"));
+    if (call == QLatin1String("address"))
+        QCOMPARE(edLink2->selectedText(), QStringLiteral("http://a.test/found"));
+}
+
+void TestMainWindow::resultKeysDoNothingOutsideASearch()
+{
+    TfrmMain &w = startSearch();
+    auto *shown = qobject_cast<FakeBrowser *>(w.searchRun().currentBrowser());
+    QVERIFY(shown);
+    // Nothing loads: Stop is disabled, and so is its key.
+    shown->finishLoad(QUrl(QStringLiteral("http://a.test/found")), QStringLiteral("A"));
+    QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("bStop1"))->isEnabled());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QCOMPARE(shown->stopCalls, 0);
+
+    w.findChild<QPushButton *>(QStringLiteral("cxSearchAgain"))->click();
+    QVERIFY(!w.searchRun().inSearchMode());
+    QTest::keyClick(&w, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(&w, Qt::Key_F5);
+    QVERIFY(!w.searchRun().inSearchMode());
+    for (FakeBrowser *b : liveBrowsers())
+        QCOMPARE(b->refreshCalls, 0);
+}
+
+void TestMainWindow::quitKeyAsksAboutUnsavedChanges()
+{
+    TfrmMain &w = startSearch();
+    w.SetDirty();
+    m_h->prompter.clear();
+    m_h->prompter.answers << false;
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_h->prompter.shown, QStringList { QStringLiteral("Save Changes to Active Project?") });
+    QVERIFY(!w.isVisible());
+}
+
+void TestMainWindow::tabStaysOutOfTheRibbon()
+{
+    TfrmMain &w = startSearch();
+    w.findChild<QPushButton *>(QStringLiteral("cxSearchAgain"))->click();
+    QLineEdit *box = w.searchFields().box(QStringLiteral("1"));
+    QVERIFY(box);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.findChild<QWidget *>(QStringLiteral("bGo")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.findChild<QWidget *>(QStringLiteral("chkDisablePopups")));
+
+    // Round the whole window: never a ribbon control.
+    auto *ribbon = w.findChild<QWidget *>(QStringLiteral("dxRibbon"));
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(!ribbon->isAncestorOf(focus), qPrintable(focus->objectName()));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
