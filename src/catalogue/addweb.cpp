@@ -8,6 +8,7 @@
 #include "store/databasemessages.h"
 #include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -63,6 +64,23 @@ TfrmAddWebsite QPushButton#bOK:hover { background: #2a6fbd; }
 TfrmAddWebsite QPushButton#bOK:disabled { background: #a9bad3; border-color: #a9bad3; color: #eef2f8; }
 )";
 
+// Dark desktops: the same panels, dark, with texts that stay readable on them.
+const char *const kDarkStyleSheet = R"(
+TfrmAddWebsite QFrame#panAddress { background: palette(base); border-color: #5a6070; }
+TfrmAddWebsite QLineEdit#edAddress:disabled { color: #9aa0ad; }
+TfrmAddWebsite QFrame#panEnterURL { background: #4a3f1e; border-color: #7a6428; }
+TfrmAddWebsite QFrame#panEnterURL QLabel { color: #f3e6bd; }
+TfrmAddWebsite QFrame#panTellSearch { background: #22344d; border-color: #3d5a80; }
+TfrmAddWebsite QLabel#labTellSearch { color: #b9d3f3; }
+TfrmAddWebsite QFrame#panBrowserPlaceholder { background: palette(base); }
+TfrmAddWebsite QFrame#panBrowserPlaceholder QLabel { color: #a9afbd; }
+TfrmAddWebsite QLabel#labPlaceholderTitle { color: #c9cedb; }
+TfrmAddWebsite QFrame#panWBBack { background: palette(base); border-top-color: #454a57; }
+TfrmAddWebsite QFrame#panBottom { background: #233526; border-top-color: #3f6344; }
+TfrmAddWebsite QLabel#labSiteLearnt { color: #a5d6a7; }
+TfrmAddWebsite QPushButton#bOK:disabled { background: #3a4558; border-color: #3a4558; color: #8d96a8; }
+)";
+
 } // namespace
 
 TfrmAddWebsite::TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory browserFactory,
@@ -78,7 +96,8 @@ TfrmAddWebsite::TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory 
     setObjectName(QStringLiteral("frmAddWebsite"));
     setWindowTitle(QStringLiteral("Learn and Add Website"));
     setSizeGripEnabled(true);
-    setStyleSheet(QLatin1String(kStyleSheet));
+    setStyleSheet(QLatin1String(kStyleSheet)
+        + (Theme::isDark(palette()) ? QLatin1String(kDarkStyleSheet) : QLatin1String()));
     buildWidgets();
     resize(1200, 820);
 }

@@ -34,6 +34,7 @@ private slots:
     void resultKeysDoNothingOutsideASearch();
     void quitKeyAsksAboutUnsavedChanges();
     void tabStaysOutOfTheRibbon();
+    void siteButtonsStayAfterASave();
 
 private:
     TfrmMain &startSearch();
@@ -255,6 +256,24 @@ void TestMainWindow::tabStaysOutOfTheRibbon()
         QVERIFY(focus);
         QVERIFY2(!ribbon->isAncestorOf(focus), qPrintable(focus->objectName()));
     }
+}
+
+void TestMainWindow::siteButtonsStayAfterASave()
+{
+    const QString project = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), {},
+        { { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
+    TfrmMain &w = m_h->start(project);
+    auto *sites = w.findChild<QListView *>(QStringLiteral("lstSites"));
+    sites->setCurrentIndex(sites->model()->index(1, 0));
+    w.selection().lstSitesClick();
+    auto *strip = w.findChild<QWidget *>(QStringLiteral("panRecordCount"));
+    QVERIFY(strip->isVisible());
+    w.SetDirty();
+    w.lifecycle().dxSaveProjectClick();
+    QCOMPARE(m_h->prompter.shown, QStringList { QStringLiteral("Project Saved!") });
+    QVERIFY(strip->isVisible());
+    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("cxEditSite"))->isVisible());
+    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("cxDeleteSite"))->isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)
