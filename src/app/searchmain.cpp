@@ -91,8 +91,13 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     setWindowIcon(icon(QStringLiteral("korvalt")));
     setMinimumSize(900, 560);
     resize(1528, 637);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        // A small screen (or a large scale factor) must not put the window's edges off the screen.
+        const QRect available = screen->availableGeometry();
+        setMinimumSize(minimumSize().boundedTo(available.size()));
+        resize(qMin(width(), available.width()), qMin(height(), available.height()));
+        move(available.center() - rect().center());
+    }
 
     m_lifecycle = new ProjectLifecycle(m_db, m_prompter, m_options.programFolder, this);
     m_lifecycle->setConfigFolder(configFolder());
@@ -486,6 +491,10 @@ QWidget *TfrmMain::buildRightPane()
     pb->setFixedHeight(25);
     pb->setTextVisible(false);
     pb->setValue(0);
+    // Only a load in progress shows the bar; an empty one would be a blank strip under the page.
+    pb->hide();
+    connect(pb, &QProgressBar::valueChanged, pb,
+        [bar = pb](int value) { bar->setVisible(value > bar->minimum() && value < bar->maximum()); });
     browsersLayout->addWidget(pb);
     panBrowsers->hide();
     layout->addWidget(panBrowsers, 1);
@@ -496,6 +505,7 @@ QWidget *TfrmMain::buildRightPane()
             right);
     hint->setObjectName(QStringLiteral("labResultHint"));
     hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #8a90a0;"));
     layout->addWidget(hint, 1);
     panBrowsers->installEventFilter(this);
@@ -668,7 +678,19 @@ void TfrmMain::panTopSearchResize()
     bGo->move(w - 113, bGo->y());
     // The box keeps its right margin even where the text is wider than the designed 135 pixels.
     chkDisablePopups->move(w - qMax(146, chkDisablePopups->width() + 8), chkDisablePopups->y());
-    sbSearchFields->resize(qMax(100, qMin(w - 265, chkDisablePopups->x() - 120)), sbSearchFields->height());
+    // A narrow pane (a small screen, a large scale factor) would clip the boxes at the designed
+    // place: they move to the left edge (New Search is not on show beside them) and, as long as they
+    // stay above the pop-up box, reach up to the Search button.
+    int left = 112;
+    int width = qMin(w - 265, chkDisablePopups->x() - 120);
+    const QWidget *fields = m_fields ? m_fields->container() : nullptr;
+    if (fields && fields->width() > width && !cxSearchAgain->isVisible()) {
+        left = 8;
+        width = chkDisablePopups->x() - 16;
+        if (sbSearchFields->y() + fields->height() <= chkDisablePopups->y())
+            width = bGo->x() - 8 - left;
+    }
+    sbSearchFields->setGeometry(left, sbSearchFields->y(), qMax(100, width), sbSearchFields->height());
     if (auto *title = panTopSearch->findChild<QWidget *>(QStringLiteral("panSearchTitle")))
         title->resize(w, title->height());
 }
@@ -809,6 +831,7 @@ void TfrmMain::searchFieldsReplaced()
     if (!boxes.isEmpty())
         QWidget::setTabOrder(boxes.constLast(), bGo);
     QWidget::setTabOrder(bGo, chkDisablePopups);
+    panTopSearchResize();
 }
 
 void TfrmMain::checkIfOneOrMoreSitesSelected()

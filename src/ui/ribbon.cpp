@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVariant>
@@ -124,12 +125,25 @@ Ribbon::Ribbon(QWidget *parent)
     m_tabs->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_tabs);
 
-    auto *groupArea = new QWidget(this);
+    // The commands keep their whole captions; where the window is too narrow for all of them (a
+    // small screen, a large scale factor) the row scrolls instead of cutting them short.
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ribbonGroupsScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto *groupArea = new QWidget(scroller);
+    groupArea->setObjectName(QStringLiteral("ribbonGroups"));
+    groupArea->setAutoFillBackground(false);
     m_groups = new QHBoxLayout(groupArea);
     m_groups->setContentsMargins(4, 2, 4, 2);
     m_groups->setSpacing(0);
     m_groups->addStretch(1);
-    layout->addWidget(groupArea, 1);
+    scroller->setWidget(groupArea);
+    layout->addWidget(scroller, 1);
 
     m_menu = new ApplicationMenu(this);
     connect(m_appButton, &QToolButton::clicked, this, [this] { m_menu->popupBelow(m_appButton); });
@@ -173,7 +187,7 @@ QToolButton *Ribbon::addLargeButton(QAction *action)
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(32, 32));
-    button->setMinimumWidth(72);
+    button->setMinimumWidth(qMax(72, button->sizeHint().width()));
     // Every command of the ribbon has a key or a place in the application menu: Tab stays in the
     // window's work area.
     button->setFocusPolicy(Qt::NoFocus);

@@ -158,6 +158,7 @@ QString styleSheet(Scheme scheme)
         "QTabBar#ribbonTabs::tab:selected { background: @panel; border: 1px solid @border; border-bottom: "
         "none;"
         "  color: @accentText; font-weight: 600; }"
+        "QScrollArea#ribbonGroupsScroller, QWidget#ribbonGroups { background: transparent; }"
         "QFrame.ribbonGroup { border-right: 1px solid @groupBorder; }"
         "QLabel.ribbonGroupCaption { color: @caption; }"
         "QToolButton.ribbonLarge { border: 1px solid transparent; border-radius: 4px; padding: 2px; }"

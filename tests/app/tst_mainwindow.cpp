@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -35,6 +36,7 @@ private slots:
     void quitKeyAsksAboutUnsavedChanges();
     void tabStaysOutOfTheRibbon();
     void siteButtonsStayAfterASave();
+    void progressBarOnlyWhileLoading();
 
 private:
     TfrmMain &startSearch();
@@ -274,6 +276,25 @@ void TestMainWindow::siteButtonsStayAfterASave()
     QVERIFY(strip->isVisible());
     QVERIFY(w.findChild<QPushButton *>(QStringLiteral("cxEditSite"))->isVisible());
     QVERIFY(w.findChild<QPushButton *>(QStringLiteral("cxDeleteSite"))->isVisible());
+}
+
+void TestMainWindow::progressBarOnlyWhileLoading()
+{
+    TfrmMain &w = startSearch();
+    auto *bar = w.findChild<QProgressBar *>(QStringLiteral("pb"));
+    auto *stop = w.findChild<QToolButton *>(QStringLiteral("bStop1"));
+    auto *shown = qobject_cast<FakeBrowser *>(w.searchRun().currentBrowser());
+    QVERIFY(bar && stop && shown);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(stop->isEnabled()); // the page is loading
+    emit shown->progressChange(40, 100);
+    QVERIFY(bar->isVisible());
+    emit shown->progressChange(100, 100);
+    shown->finishLoad(QUrl(QStringLiteral("http://a.test/found")), QStringLiteral("A"));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!stop->isEnabled());
+    shown->navigate(QStringLiteral("http://a.test/next"));
+    QVERIFY(stop->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindow)
