@@ -13,6 +13,7 @@
 #include "store/databaseerror.h"
 #include "store/textlines.h"
 #include "ui/browsertoolbar.h"
+#include "ui/documentwindow.h"
 #include "ui/keyboardstate.h"
 #include "ui/prompter.h"
 #include "ui/ribbon.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -729,18 +731,41 @@ void TfrmMain::searchFieldsChanged()
     searchFieldsReplaced();
 }
 
+QString TfrmMain::userGuidePath() const
+{
+    const QString name = QStringLiteral("user_guide.pdf");
+    const QString executableFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString candidates[] = { m_options.programFolder + name, executableFolder + name,
+        QDir::cleanPath(executableFolder + QStringLiteral("../share/korvalt/") + name) };
+    for (const QString &candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return candidates[0];
+}
+
 void TfrmMain::dxBarLargeButton1Click()
 {
-    QString path = m_options.programFolder + QStringLiteral("user_guide.pdf");
-    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/user_guide.pdf");
-    if (!QFileInfo::exists(path) && QFileInfo::exists(shipped))
-        path = shipped;
+    const QString path = userGuidePath();
     if (!QFileInfo::exists(path)) {
         m_prompter.warning(
             QStringLiteral("Cannot find ") + path + QStringLiteral("\r\n\r\nPlease re-install."));
         return;
     }
-    if (!m_shellOpen(QUrl::fromLocalFile(path)))
+    const QUrl guide = QUrl::fromLocalFile(path);
+    if (m_shellOpen(guide))
+        return;
+    // No PDF viewer on this desktop: the engine of the result pages shows PDF files as well.
+    bool shownInside = false;
+    if (m_options.showDocumentInside) {
+        shownInside = m_options.showDocumentInside(guide);
+    } else {
+        auto *window
+            = new DocumentWindow(guide, QStringLiteral("User Guide \u2014 ") + AppInfo::kCaption, this);
+        window->show();
+        shownInside = true;
+    }
+    if (!shownInside)
         m_prompter.warning(
             QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
                            "installed, and manually open ")
@@ -749,15 +774,28 @@ void TfrmMain::dxBarLargeButton1Click()
 
 void TfrmMain::dxBarLargeButton5Click()
 {
-    BrowseURL(AppInfo::kTechSupportUrl);
+    if (!m_shellOpen(QUrl(AppInfo::kTechSupportUrl)))
+        m_prompter.warning(
+            QStringLiteral("Cannot open the technical support page in your web browser.\r\n\r\n"
+                           "Please visit ")
+            + AppInfo::kTechSupportUrl);
+}
+
+QString TfrmMain::aboutDetails()
+{
+    return QStringLiteral("Version %1\nLicence: Proprietary\nQt %2 \u00b7 Qt WebEngine %3 (Chromium %4)")
+        .arg(AppInfo::kVersion, QString::fromLatin1(qVersion()), QString::fromLatin1(qWebEngineVersion()),
+            QString::fromLatin1(qWebEngineChromiumVersion()));
 }
 
 void TfrmMain::dxBarLargeButton2Click()
 {
     m_splash->tag = TfrmSplash::Tag::About;
     m_splash->setMessage(QString());
+    m_splash->setAboutDetails(aboutDetails());
     m_splash->setHandCursor(true);
     m_splash->exec();
+    m_splash->setAboutDetails(QString());
 }
 
 void TfrmMain::BrowseURL(const QString &address)

@@ -36,6 +36,7 @@ private slots:
     void quitKeyAsksAboutUnsavedChanges();
     void tabStaysOutOfTheRibbon();
     void siteButtonsStayAfterASave();
+    void aboutBoxTellsVersionsAndCloses();
     void progressBarOnlyWhileLoading();
 
 private:
@@ -276,6 +277,30 @@ void TestMainWindow::siteButtonsStayAfterASave()
     QVERIFY(strip->isVisible());
     QVERIFY(w.findChild<QPushButton *>(QStringLiteral("cxEditSite"))->isVisible());
     QVERIFY(w.findChild<QPushButton *>(QStringLiteral("cxDeleteSite"))->isVisible());
+}
+
+void TestMainWindow::aboutBoxTellsVersionsAndCloses()
+{
+    const QString details = TfrmMain::aboutDetails();
+    for (const QString &part : { QStringLiteral("Version 1.0.0"), QStringLiteral("Licence: Proprietary"),
+             QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("Chromium ") })
+        QVERIFY2(details.contains(part), qPrintable(details));
+
+    TfrmMain &w = m_h->create();
+    TfrmSplash *splash = w.splash();
+    auto *close = splash->findChild<QPushButton *>(QStringLiteral("bClose"));
+    auto *lines = splash->findChild<QLabel *>(QStringLiteral("labAbout"));
+    QVERIFY(close && lines);
+    QVERIFY(!close->isVisibleTo(splash));
+    splash->setAboutDetails(details);
+    splash->show();
+    QVERIFY(close->isVisible());
+    QCOMPARE(lines->text(), details);
+    close->click();
+    QVERIFY(!splash->isVisible());
+    splash->setAboutDetails(QString());
+    QVERIFY(!close->isVisibleTo(splash));
+    QVERIFY(!lines->isVisibleTo(splash));
 }
 
 void TestMainWindow::progressBarOnlyWhileLoading()
