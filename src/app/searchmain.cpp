@@ -13,6 +13,7 @@
 #include "store/databaseerror.h"
 #include "store/textlines.h"
 #include "ui/browsertoolbar.h"
+#include "ui/documentwindow.h"
 #include "ui/keyboardstate.h"
 #include "ui/prompter.h"
 #include "ui/ribbon.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,10 +35,13 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QUrl>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 // The resources live in a static library: name them, or the linker may leave them out.
 static void initResources()
@@ -88,8 +93,13 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     setWindowIcon(icon(QStringLiteral("korvalt")));
     setMinimumSize(900, 560);
     resize(1528, 637);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        // A small screen (or a large scale factor) must not put the window's edges off the screen.
+        const QRect available = screen->availableGeometry();
+        setMinimumSize(minimumSize().boundedTo(available.size()));
+        resize(qMin(width(), available.width()), qMin(height(), available.height()));
+        move(available.center() - rect().center());
+    }
 
     m_lifecycle = new ProjectLifecycle(m_db, m_prompter, m_options.programFolder, this);
     m_lifecycle->setConfigFolder(configFolder());
@@ -201,6 +211,8 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     // A double click on a site edits it, as the Edit Site button does.
     connect(lstSites, &QListView::doubleClicked, m_editing, &SiteEditing::cxEditSiteClick);
 
+    buildShortcuts();
+
     panURL->installEventFilter(this);
     panTopSearch->installEventFilter(this);
     panRecordCount->installEventFilter(this);
@@ -213,8 +225,53 @@ QAction *TfrmMain::makeAction(const char *name, const QString &caption, const QS
     auto *action = new QAction(icon(iconName), caption, this);
     action->setObjectName(QString::fromLatin1(name));
     action->setIconVisibleInMenu(true);
+    // Tool buttons show the icon text, which Qt derives by dropping "&" and a trailing "...": the
+    // ellipsis tells that a dialog follows, so it stays.
+    action->setIconText(QString(caption).remove(QLatin1Char('&')));
     addAction(action);
     return action;
+}
+
+void TfrmMain::buildShortcuts()
+{
+    const auto bind = [this](std::initializer_list<QKeySequence> keys, auto handler) {
+        for (const QKeySequence &key : keys) {
+            auto *shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, handler);
+        }
+    };
+    // The keys of a browser's tabs and pages, for the searched sites and their result pages. The
+    // site steps wrap around at either end, as tabs do.
+    bind({ QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown) }, [this] {
+        if (m_search->inSearchMode())
+            (dxNext->isEnabled() ? dxNext : dxFirst)->trigger();
+    });
+    bind({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp) },
+        [this] {
+            if (m_search->inSearchMode())
+                (dxPrev->isEnabled() ? dxPrev : dxLast)->trigger();
+        });
+    // Clicking a disabled button does nothing: the keys follow what the buttons allow.
+    // A result page must be on show: after New Search the buttons keep their last state.
+    const auto onPage = [this](QToolButton *button) {
+        return [this, button] {
+            if (m_search->inSearchMode() && PnlBrowsers->isVisible())
+                button->click();
+        };
+    };
+    bind({ QKeySequence(Qt::ALT | Qt::Key_Left) }, onPage(panURL->backButton()));
+    bind({ QKeySequence(Qt::ALT | Qt::Key_Right) }, onPage(panURL->forwardButton()));
+    bind({ QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R) }, onPage(panURL->refreshButton()));
+    bind({ QKeySequence(Qt::Key_Escape) }, onPage(panURL->stopButton()));
+    bind({ QKeySequence(Qt::CTRL | Qt::Key_L) }, [this] {
+        QLineEdit *edLink2 = panURL->addressBox();
+        if (!m_search->inSearchMode() || !edLink2->isVisible())
+            return;
+        edLink2->setFocus(Qt::ShortcutFocusReason);
+        edLink2->selectAll();
+    });
 }
 
 void TfrmMain::buildRibbon()
@@ -250,6 +307,7 @@ void TfrmMain::buildRibbon()
     dxBarLargeButton2
         = makeAction("dxBarLargeButton2", QStringLiteral("About Application"), QStringLiteral("about"));
     dxExit = makeAction("dxExit", QStringLiteral("E&xit"), QStringLiteral("exit"));
+    dxExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     for (QAction *a : { dxNewProject, dxOpenProject, dxSaveProject, dxSaveProjectAs }) {
         if (!a->shortcut().isEmpty())
@@ -435,6 +493,10 @@ QWidget *TfrmMain::buildRightPane()
     pb->setFixedHeight(25);
     pb->setTextVisible(false);
     pb->setValue(0);
+    // Only a load in progress shows the bar; an empty one would be a blank strip under the page.
+    pb->hide();
+    connect(pb, &QProgressBar::valueChanged, pb,
+        [bar = pb](int value) { bar->setVisible(value > bar->minimum() && value < bar->maximum()); });
     browsersLayout->addWidget(pb);
     panBrowsers->hide();
     layout->addWidget(panBrowsers, 1);
@@ -445,6 +507,7 @@ QWidget *TfrmMain::buildRightPane()
             right);
     hint->setObjectName(QStringLiteral("labResultHint"));
     hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #8a90a0;"));
     layout->addWidget(hint, 1);
     panBrowsers->installEventFilter(this);
@@ -552,10 +615,7 @@ void TfrmMain::FormActivate()
         return;
     }
     FormResize();
-    if (m_selection->tickedCategoryIds().isEmpty()) {
-        for (int i = 0; i < m_selection->categoryCount(); ++i)
-            m_selection->setCategoryTicked(i, true);
-    }
+    tickAllWhenNoneTicked();
     // Ticks restored from the last run need the site list just as much as the tick-all rule does.
     m_selection->chkCategoriesClickCheck();
 }
@@ -620,7 +680,19 @@ void TfrmMain::panTopSearchResize()
     bGo->move(w - 113, bGo->y());
     // The box keeps its right margin even where the text is wider than the designed 135 pixels.
     chkDisablePopups->move(w - qMax(146, chkDisablePopups->width() + 8), chkDisablePopups->y());
-    sbSearchFields->resize(qMax(100, qMin(w - 265, chkDisablePopups->x() - 120)), sbSearchFields->height());
+    // A narrow pane (a small screen, a large scale factor) would clip the boxes at the designed
+    // place: they move to the left edge (New Search is not on show beside them) and, as long as they
+    // stay above the pop-up box, reach up to the Search button.
+    int left = 112;
+    int width = qMin(w - 265, chkDisablePopups->x() - 120);
+    const QWidget *fields = m_fields ? m_fields->container() : nullptr;
+    if (fields && fields->width() > width && !cxSearchAgain->isVisible()) {
+        left = 8;
+        width = chkDisablePopups->x() - 16;
+        if (sbSearchFields->y() + fields->height() <= chkDisablePopups->y())
+            width = bGo->x() - 8 - left;
+    }
+    sbSearchFields->setGeometry(left, sbSearchFields->y(), qMax(100, width), sbSearchFields->height());
     if (auto *title = panTopSearch->findChild<QWidget *>(QStringLiteral("panSearchTitle")))
         title->resize(w, title->height());
 }
@@ -659,18 +731,41 @@ void TfrmMain::searchFieldsChanged()
     searchFieldsReplaced();
 }
 
+QString TfrmMain::userGuidePath() const
+{
+    const QString name = QStringLiteral("user_guide.pdf");
+    const QString executableFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString candidates[] = { m_options.programFolder + name, executableFolder + name,
+        QDir::cleanPath(executableFolder + QStringLiteral("../share/korvalt/") + name) };
+    for (const QString &candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return candidates[0];
+}
+
 void TfrmMain::dxBarLargeButton1Click()
 {
-    QString path = m_options.programFolder + QStringLiteral("user_guide.pdf");
-    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/user_guide.pdf");
-    if (!QFileInfo::exists(path) && QFileInfo::exists(shipped))
-        path = shipped;
+    const QString path = userGuidePath();
     if (!QFileInfo::exists(path)) {
         m_prompter.warning(
             QStringLiteral("Cannot find ") + path + QStringLiteral("\r\n\r\nPlease re-install."));
         return;
     }
-    if (!m_shellOpen(QUrl::fromLocalFile(path)))
+    const QUrl guide = QUrl::fromLocalFile(path);
+    if (m_shellOpen(guide))
+        return;
+    // No PDF viewer on this desktop: the engine of the result pages shows PDF files as well.
+    bool shownInside = false;
+    if (m_options.showDocumentInside) {
+        shownInside = m_options.showDocumentInside(guide);
+    } else {
+        auto *window
+            = new DocumentWindow(guide, QStringLiteral("User Guide \u2014 ") + AppInfo::kCaption, this);
+        window->show();
+        shownInside = true;
+    }
+    if (!shownInside)
         m_prompter.warning(
             QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
                            "installed, and manually open ")
@@ -679,15 +774,28 @@ void TfrmMain::dxBarLargeButton1Click()
 
 void TfrmMain::dxBarLargeButton5Click()
 {
-    BrowseURL(AppInfo::kTechSupportUrl);
+    if (!m_shellOpen(QUrl(AppInfo::kTechSupportUrl)))
+        m_prompter.warning(
+            QStringLiteral("Cannot open the technical support page in your web browser.\r\n\r\n"
+                           "Please visit ")
+            + AppInfo::kTechSupportUrl);
+}
+
+QString TfrmMain::aboutDetails()
+{
+    return QStringLiteral("Version %1\nLicence: Proprietary\nQt %2 \u00b7 Qt WebEngine %3 (Chromium %4)")
+        .arg(AppInfo::kVersion, QString::fromLatin1(qVersion()), QString::fromLatin1(qWebEngineVersion()),
+            QString::fromLatin1(qWebEngineChromiumVersion()));
 }
 
 void TfrmMain::dxBarLargeButton2Click()
 {
     m_splash->tag = TfrmSplash::Tag::About;
     m_splash->setMessage(QString());
+    m_splash->setAboutDetails(aboutDetails());
     m_splash->setHandCursor(true);
     m_splash->exec();
+    m_splash->setAboutDetails(QString());
 }
 
 void TfrmMain::BrowseURL(const QString &address)
@@ -730,8 +838,20 @@ void TfrmMain::populateFilterCategories()
     m_selection->PopulateFilterCategories();
 }
 
+void TfrmMain::tickAllWhenNoneTicked()
+{
+    if (!m_selection->tickedCategoryIds().isEmpty())
+        return;
+    for (int i = 0; i < m_selection->categoryCount(); ++i)
+        m_selection->setCategoryTicked(i, true);
+}
+
 void TfrmMain::refreshSites()
 {
+    // A project whose categories share no ID with the ticked ones of the last project would show
+    // no site at all; start-up applies the same rule once the ticks of the last run are restored.
+    if (m_initialised)
+        tickAllWhenNoneTicked();
     m_selection->setSiteTotal(m_selection->countRecords());
     m_selection->showFilteredRecords();
 }
@@ -743,6 +863,13 @@ void TfrmMain::searchFieldsReplaced()
     } catch (const DatabaseError &e) {
         m_prompter.error(e.message());
     }
+    // The boxes are made after the rest of the window: Tab goes on from the last one to the
+    // buttons of the search area, not to whatever was made last before them.
+    const QList<QLineEdit *> boxes = m_fields->container()->findChildren<QLineEdit *>();
+    if (!boxes.isEmpty())
+        QWidget::setTabOrder(boxes.constLast(), bGo);
+    QWidget::setTabOrder(bGo, chkDisablePopups);
+    panTopSearchResize();
 }
 
 void TfrmMain::checkIfOneOrMoreSitesSelected()

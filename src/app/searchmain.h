@@ -8,6 +8,9 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QUrl>
+
+#include <functional>
 
 class BrowserToolbar;
 class KeyboardState;
@@ -46,6 +49,9 @@ public:
         QString configFolder; // for mru.txt and settings.txt; the program folder when empty
         QString startupProject; // opened at start-up in place of the first recent project
         int splashMilliseconds = 5000;
+        // Shows a document inside the program when the desktop has nothing to open it with; true
+        // when shown. Empty: Korvalt's own document window.
+        std::function<bool(const QUrl &)> showDocumentInside;
     };
 
     // browsers makes every embedded browser (result pages, the add-website dialog).
@@ -65,6 +71,11 @@ public:
     void dxBarLargeButton1Click();
     void dxBarLargeButton5Click();
     void dxBarLargeButton2Click();
+    // Where the user guide is: the program folder, beside the executable (a build tree), or the
+    // installed share folder; the program folder's path when it is nowhere.
+    QString userGuidePath() const;
+    // The lines of the About box: version, licence, and the versions of Qt and its web engine.
+    static QString aboutDetails();
 
     void panURLResize();
     void panTopSearchResize();
@@ -108,11 +119,15 @@ protected:
 private:
     QAction *makeAction(const char *name, const QString &caption, const QString &icon);
     void buildRibbon();
+    // The keys of the result area and the window that no visible command carries.
+    void buildShortcuts();
     QWidget *buildLeftPane();
     QWidget *buildRightPane();
     void buildStatusBar();
     void FormCloseQuery();
     void showProjectName(const QString &path);
+    // Ticks every category when none is ticked, so that a project never opens on an empty site list.
+    void tickAllWhenNoneTicked();
     QString configFolder() const;
 
     Prompter &m_prompter;

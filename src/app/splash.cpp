@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -38,6 +39,20 @@ TfrmSplash::TfrmSplash(QWidget *parent, int closeAfterMs)
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setStyleSheet(QStringLiteral("color: white; font-size: 13px; background: transparent;"));
 
+    m_about = new QLabel(m_panel);
+    m_about->setObjectName(QStringLiteral("labAbout"));
+    m_about->setGeometry(16, 262, 545, 76);
+    m_about->setAlignment(Qt::AlignCenter);
+    m_about->setStyleSheet(QStringLiteral("color: white; font-size: 12px; background: transparent;"));
+    m_about->hide();
+    // Not on the panel: the panel lets every click through to the window, which closes on it.
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("bClose"));
+    m_close->setGeometry(width() - 100, height() - 42, 84, 28);
+    m_close->setDefault(true);
+    m_close->hide();
+    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -52,6 +67,13 @@ TfrmSplash::TfrmSplash(QWidget *parent, int closeAfterMs)
 void TfrmSplash::setMessage(const QString &text)
 {
     m_message->setText(text);
+}
+
+void TfrmSplash::setAboutDetails(const QString &details)
+{
+    m_about->setText(details);
+    m_about->setVisible(!details.isEmpty());
+    m_close->setVisible(!details.isEmpty());
 }
 
 QString TfrmSplash::message() const

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 
 // The splash window: shown while the main window prepares the first project, and as the About box.
@@ -30,6 +31,9 @@ public:
     QString message() const;
     void setHandCursor(bool hand);
     bool hasHandCursor() const;
+    // The About box's lines (version, licence, libraries) and its Close button; empty details hide
+    // both, as the start-up splash has neither.
+    void setAboutDetails(const QString &details);
 
     void timCloseTimer();
     void FormClick();
@@ -42,6 +46,8 @@ private:
     QWidget *m_panel;
     QLabel *m_image;
     QLabel *m_message;
+    QLabel *m_about;
+    QPushButton *m_close;
     QTimer *m_timer;
     bool m_timerFired = false;
 };

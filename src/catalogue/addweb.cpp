@@ -6,8 +6,10 @@
 #include "store/cataloguestore.h"
 #include "store/databaseerror.h"
 #include "store/databasemessages.h"
+#include "store/webaddress.h"
 #include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -19,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 // The resources are compiled into a static library: they must be pulled in by name. Registering
@@ -63,6 +66,23 @@ TfrmAddWebsite QPushButton#bOK:hover { background: #2a6fbd; }
 TfrmAddWebsite QPushButton#bOK:disabled { background: #a9bad3; border-color: #a9bad3; color: #eef2f8; }
 )";
 
+// Dark desktops: the same panels, dark, with texts that stay readable on them.
+const char *const kDarkStyleSheet = R"(
+TfrmAddWebsite QFrame#panAddress { background: palette(base); border-color: #5a6070; }
+TfrmAddWebsite QLineEdit#edAddress:disabled { color: #9aa0ad; }
+TfrmAddWebsite QFrame#panEnterURL { background: #4a3f1e; border-color: #7a6428; }
+TfrmAddWebsite QFrame#panEnterURL QLabel { color: #f3e6bd; }
+TfrmAddWebsite QFrame#panTellSearch { background: #22344d; border-color: #3d5a80; }
+TfrmAddWebsite QLabel#labTellSearch { color: #b9d3f3; }
+TfrmAddWebsite QFrame#panBrowserPlaceholder { background: palette(base); }
+TfrmAddWebsite QFrame#panBrowserPlaceholder QLabel { color: #a9afbd; }
+TfrmAddWebsite QLabel#labPlaceholderTitle { color: #c9cedb; }
+TfrmAddWebsite QFrame#panWBBack { background: palette(base); border-top-color: #454a57; }
+TfrmAddWebsite QFrame#panBottom { background: #233526; border-top-color: #3f6344; }
+TfrmAddWebsite QLabel#labSiteLearnt { color: #a5d6a7; }
+TfrmAddWebsite QPushButton#bOK:disabled { background: #3a4558; border-color: #3a4558; color: #8d96a8; }
+)";
+
 } // namespace
 
 TfrmAddWebsite::TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory browserFactory,
@@ -78,7 +98,8 @@ TfrmAddWebsite::TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory 
     setObjectName(QStringLiteral("frmAddWebsite"));
     setWindowTitle(QStringLiteral("Learn and Add Website"));
     setSizeGripEnabled(true);
-    setStyleSheet(QLatin1String(kStyleSheet));
+    setStyleSheet(QLatin1String(kStyleSheet)
+        + (Theme::isDark(palette()) ? QLatin1String(kDarkStyleSheet) : QLatin1String()));
     buildWidgets();
     resize(1200, 820);
 }
@@ -114,6 +135,11 @@ void TfrmAddWebsite::buildWidgets()
     m_bGo->setObjectName(QStringLiteral("bGo"));
     m_bGo->setMinimumHeight(30);
     addressRow->addWidget(m_bGo);
+    // Before a site is learnt the bottom strip with its Cancel is not on show: this one leaves.
+    m_bClose = new QPushButton(QStringLiteral("Cancel"), m_panURL);
+    m_bClose->setObjectName(QStringLiteral("bClose"));
+    m_bClose->setMinimumHeight(30);
+    addressRow->addWidget(m_bClose);
     top->addLayout(addressRow);
 
     m_progress = new QProgressBar(m_panURL);
@@ -128,8 +154,13 @@ void TfrmAddWebsite::buildWidgets()
     m_panEnterURL->setObjectName(QStringLiteral("panEnterURL"));
     auto *bannerLayout = new QHBoxLayout(m_panEnterURL);
     bannerLayout->setContentsMargins(12, 8, 12, 8);
-    bannerLayout->addWidget(
-        label(QStringLiteral("Please enter URL and navigate to Search Page"), m_panEnterURL, "labEnterURL"));
+    m_labEnterURL
+        = label(QStringLiteral("Please enter URL and navigate to Search Page"), m_panEnterURL, "labEnterURL");
+    bannerLayout->addWidget(m_labEnterURL);
+    m_labAddressProblem = label(QString(), m_panEnterURL, "labAddressProblem");
+    m_labAddressProblem->setWordWrap(true);
+    m_labAddressProblem->hide();
+    bannerLayout->addWidget(m_labAddressProblem, 1);
     top->addWidget(m_panEnterURL);
 
     m_panTellSearch = new QFrame(m_panURL);
@@ -137,10 +168,9 @@ void TfrmAddWebsite::buildWidgets()
     auto *tell = new QVBoxLayout(m_panTellSearch);
     tell->setContentsMargins(12, 8, 12, 10);
     tell->setSpacing(6);
-    tell->addWidget(
-        label(QStringLiteral(
-                  "Please perform a search for the following values so I can learn out how the site works:"),
-            m_panTellSearch, "labTellSearch"));
+    tell->addWidget(label(
+        QStringLiteral("Please perform a search for the following values so I can learn how the site works:"),
+        m_panTellSearch, "labTellSearch"));
     m_grid = new KeywordGrid(
         m_prompter, QStringLiteral("addweb-keywords-%1").arg(quintptr(this), 0, 16), m_panTellSearch);
     m_grid->setMinimumHeight(150);
@@ -233,7 +263,7 @@ void TfrmAddWebsite::buildWidgets()
     root->addWidget(m_panBottom);
 
     // Enter belongs to the address box and the cells; no button of this dialog is a default.
-    for (QPushButton *button : { m_bGo, m_bCancel, m_bOK }) {
+    for (QPushButton *button : { m_bGo, m_bClose, m_bCancel, m_bOK }) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -245,6 +275,8 @@ void TfrmAddWebsite::buildWidgets()
     connect(m_toolbar, &BrowserToolbar::refreshClicked, this, &TfrmAddWebsite::bRefresh1Click);
     connect(m_bOK, &QPushButton::clicked, this, &TfrmAddWebsite::bOKClick);
     connect(m_bCancel, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
+    connect(m_bClose, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
+    m_edName->installEventFilter(this);
     connect(m_edName, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
     connect(m_txtUser, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
     connect(m_txtPassword, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
@@ -286,6 +318,7 @@ bool TfrmAddWebsite::prepare()
 
     m_edAddress->clear();
     m_edAddress->setEnabled(true);
+    showAddressProblem(QString());
     m_toolbar->disableButtons();
     m_progress->setValue(0);
     m_middle->setCurrentIndex(0);
@@ -317,7 +350,7 @@ void TfrmAddWebsite::createBrowser()
         wbBeforeNavigate2(url.toString(QUrl::FullyEncoded), body);
     });
     connect(m_browser, &Browser::navigateComplete, this, &TfrmAddWebsite::wbNavigateComplete2);
-    connect(m_browser, &Browser::documentComplete, this, &TfrmAddWebsite::wbDocumentComplete);
+    connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
     connect(m_browser, &Browser::busyChanged, m_toolbar, &BrowserToolbar::setStopEnabled);
     connect(m_browser, &Browser::canGoBackChanged, m_toolbar, &BrowserToolbar::setBackEnabled);
@@ -330,6 +363,7 @@ void TfrmAddWebsite::setStep(Step step)
     m_panEnterURL->setVisible(step == Step::EnterAddress);
     m_panTellSearch->setVisible(step == Step::PerformSearch);
     m_panBottom->setVisible(step == Step::NameSite);
+    m_bClose->setVisible(step != Step::NameSite);
     // The learnt request belongs to the page on show; a new address would start over.
     m_edAddress->setEnabled(step != Step::NameSite);
 }
@@ -355,10 +389,10 @@ void TfrmAddWebsite::showEvent(QShowEvent *event)
 
 void TfrmAddWebsite::keyPressEvent(QKeyEvent *event)
 {
-    // Escape must not throw away the browsing and the learnt site; the dialog closes by its
-    // buttons and its close box only.
+    // Escape leaves as Cancel does: a learnt site is not thrown away without the question.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        bCancelClick();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -373,15 +407,38 @@ bool TfrmAddWebsite::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched == m_edName && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (m_bOK->isEnabled())
+                bOKClick();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
 void TfrmAddWebsite::navigateStep()
 {
+    const QString address = m_edAddress->text().trimmed();
+    // Searches send web addresses only; a site learnt from anything else could never be searched.
+    if (!isSendableAddress(QUrl::fromUserInput(address).toString())) {
+        showAddressProblem(QStringLiteral("Only web addresses (http:// or https://) can be learnt. "
+                                          "Please enter the address of the site's search page."));
+        return;
+    }
+    showAddressProblem(QString());
     m_toolbar->disableButtons();
     m_learnt = false;
     if (m_browser)
         m_browser->navigate(m_edAddress->text()); // an address it cannot load starts nothing
+}
+
+void TfrmAddWebsite::showAddressProblem(const QString &text)
+{
+    m_labAddressProblem->setText(text);
+    m_labAddressProblem->setVisible(!text.isEmpty());
+    m_labEnterURL->setVisible(text.isEmpty());
 }
 
 void TfrmAddWebsite::bGoClick()
@@ -477,16 +534,28 @@ void TfrmAddWebsite::wbBeforeNavigate2(const QString &address, const QByteArray 
         m_prompter.information(QStringLiteral("Got Login info - please now perform a search"));
 }
 
-void TfrmAddWebsite::wbNavigateComplete2()
+void TfrmAddWebsite::wbNavigateComplete2(const QUrl &url)
 {
     m_middle->setCurrentWidget(m_panWBBack);
     m_toolbar->setRefreshEnabled(true);
+    // Redirects and links take the page elsewhere: the box shows where it is, unless the user is
+    // typing a new address into it.
+    if (!url.isEmpty() && !(m_edAddress->hasFocus() && m_edAddress->isModified()))
+        m_edAddress->setText(url.toString());
 }
 
-void TfrmAddWebsite::wbDocumentComplete()
+void TfrmAddWebsite::wbDocumentComplete(bool ok)
 {
-    if (m_step == Step::EnterAddress)
-        setStep(Step::PerformSearch);
+    if (m_step != Step::EnterAddress)
+        return;
+    // A page that did not load is no search page: no search fields to fill in for it.
+    if (!ok) {
+        showAddressProblem(QStringLiteral("The page could not be loaded. Please check the address and "
+                                          "your connection, and try again."));
+        return;
+    }
+    showAddressProblem(QString());
+    setStep(Step::PerformSearch);
 }
 
 void TfrmAddWebsite::wbProgressChange(int progress, int maximum)

@@ -90,8 +90,11 @@ private:
     void bStop1Click();
     void bRefresh1Click();
     void wbBeforeNavigate2(const QString &address, const QByteArray &postData);
-    void wbNavigateComplete2();
-    void wbDocumentComplete();
+    void wbNavigateComplete2(const QUrl &url);
+    // A page finished loading; ok is false when it failed.
+    void wbDocumentComplete(bool ok);
+    // A plain message in place of the address guidance; empty puts the guidance back.
+    void showAddressProblem(const QString &text);
     void wbProgressChange(int progress, int maximum);
     void edNameChange();
     void bOKClick();
@@ -123,7 +126,10 @@ private:
     QProgressBar *m_progress = nullptr;
     QLineEdit *m_edAddress = nullptr;
     QPushButton *m_bGo = nullptr;
+    QPushButton *m_bClose = nullptr;
     QFrame *m_panEnterURL = nullptr;
+    QLabel *m_labEnterURL = nullptr;
+    QLabel *m_labAddressProblem = nullptr;
     QFrame *m_panTellSearch = nullptr;
     KeywordGrid *m_grid = nullptr;
     QLineEdit *m_txtUser = nullptr;

@@ -4,6 +4,7 @@
 #include "store/databaseerror.h"
 #include "store/databasemessages.h"
 #include "ui/prompter.h"
+#include "ui/theme.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -46,17 +47,24 @@ TfrmCategories::TfrmCategories(
     setWindowTitle(QStringLiteral("Site Category Management"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(441, 618);
-    setStyleSheet(QStringLiteral(
-        "QFrame#panNew, QFrame#panEditDelete { background: #f7f8fc; border-top: 1px solid #c5cad8; }"
-        "QLabel#panNewHeader { font-weight: 700; color: #27324a; }"
-        "QListWidget#lstCategories { padding: 4px; }"
-        "QListWidget#lstCategories::item { padding: 3px 6px; }"
-        "QPushButton#cxFinish { color: white; font-weight: 600; background: #c62828; border: 1px solid "
-        "#9e1f1f;"
-        "  border-radius: 3px; padding: 4px 18px; }"
-        "QPushButton#cxFinish:hover { background: #d93a3a; }"
-        "QPushButton#cxFinish:pressed { background: #a82020; }"
-        "QPushButton#cxFinish:focus { border: 1px solid #27324a; }"));
+    setStyleSheet(
+        QStringLiteral(
+            "QFrame#panNew, QFrame#panEditDelete { background: #f7f8fc; border-top: 1px solid #c5cad8; }"
+            "QLabel#panNewHeader { font-weight: 700; color: #27324a; }"
+            "QListWidget#lstCategories { padding: 4px; }"
+            "QListWidget#lstCategories::item { padding: 3px 6px; }"
+            "QPushButton#cxFinish { color: white; font-weight: 600; background: #c62828; border: 1px solid "
+            "#9e1f1f;"
+            "  border-radius: 3px; padding: 4px 18px; }"
+            "QPushButton#cxFinish:hover { background: #d93a3a; }"
+            "QPushButton#cxFinish:pressed { background: #a82020; }"
+            "QPushButton#cxFinish:focus { border: 1px solid #27324a; }")
+        + (Theme::isDark(palette()) ? QStringLiteral(
+               "QFrame#panNew, QFrame#panEditDelete { background: #2b2e36; border-top-color: "
+               "#454a57; }"
+               "QLabel#panNewHeader { color: #e4e7ee; }"
+               "QPushButton#cxFinish:focus { border-color: #ffffff; }")
+                                    : QString()));
 
     lstCategories = new QListWidget(this);
     lstCategories->setObjectName(QStringLiteral("lstCategories"));

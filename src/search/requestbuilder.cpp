@@ -2,8 +2,6 @@
 
 #include "store/formencoding.h"
 
-#include <QUrl>
-
 namespace {
 
 enum class Encoding
@@ -69,10 +67,4 @@ bool isPostFlag(const QString &isPost, bool *ok)
     if (ok)
         *ok = converted;
     return converted && flag == 1;
-}
-
-bool isSendableAddress(const QString &address)
-{
-    const QString scheme = QUrl(address, QUrl::TolerantMode).scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }

@@ -26,8 +26,5 @@ FilledRequest FillPlaceholders(
 // A stored post flag: true exactly for the integer 1. ok is false when the text is no integer.
 bool isPostFlag(const QString &isPost, bool *ok = nullptr);
 
-// Only web addresses are ever sent to a result browser.
-bool isSendableAddress(const QString &address);
-
 // The header a form POST carries.
 inline const QByteArray kFormContentType = QByteArrayLiteral("application/x-www-form-urlencoded");

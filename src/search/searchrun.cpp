@@ -6,6 +6,7 @@
 #include "store/cataloguestore.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/webaddress.h"
 #include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
 
@@ -243,6 +244,10 @@ void SearchRun::SearchSite(int siteIndex)
         });
         connect(
             browser, &Browser::loadFinished, this, [this, browser](bool ok) { wbLoadFinished(browser, ok); });
+        connect(browser, &Browser::busyChanged, this, [this, browser](bool busy) {
+            if (browser == m_currentBrowser && !m_w.PnlBrowsers->isHidden())
+                m_w.toolbar->setStopEnabled(busy);
+        });
 
         if (!body.isEmpty())
             browser->navigate(address, body.toUtf8(), kContentType);
@@ -321,7 +326,7 @@ void SearchRun::wbNavigateComplete2(Browser *browser)
         return;
     }
     if (siteIndex == m_currentSiteIndex && browser == m_currentBrowser) {
-        m_w.toolbar->setStopEnabled(true);
+        m_w.toolbar->setStopEnabled(browser->isBusy());
         m_w.toolbar->setRefreshEnabled(true);
         m_w.toolbar->addressBox()->setText(browser->locationUrl().toString());
     }
@@ -405,7 +410,7 @@ void SearchRun::SetBrowserVisible(int siteIndex, bool show)
     m_w.pcBrowsers->show();
     if (m_currentBrowser) {
         showHistory(history);
-        m_w.toolbar->setStopEnabled(true);
+        m_w.toolbar->setStopEnabled(m_currentBrowser->isBusy());
         m_w.toolbar->setRefreshEnabled(true);
         m_w.toolbar->addressBox()->setText(m_currentBrowser->locationUrl().toString());
     }

@@ -142,7 +142,9 @@ void SiteSelection::leaveSearchMode()
 {
     m_w.lstSites->show();
     m_w.chkCategories->setEnabled(true);
-    m_w.panRecordCount->hide();
+    // Leaving is also how the search area shows its ready state (after every save, for one): a site
+    // that is still selected keeps its Edit and Delete buttons.
+    m_w.panRecordCount->setVisible(selectedSite() >= 0);
     m_w.chkSiteCategories->show();
     m_w.chkSitesTicked->show();
 }

@@ -2,10 +2,55 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QStyle>
+
+namespace {
+
+// The style's own message icons come from another icon set than the program's flat ones; the
+// kind of box (and what screen readers say of it) stays as it was.
+void useFlatIcon(QMessageBox &box, QMessageBox::Icon kind)
+{
+    const char *name = nullptr;
+    switch (kind) {
+    case QMessageBox::Warning:
+        name = "warning";
+        break;
+    case QMessageBox::Critical:
+        name = "error";
+        break;
+    case QMessageBox::Information:
+        name = "information";
+        break;
+    case QMessageBox::Question:
+        name = "question";
+        break;
+    case QMessageBox::NoIcon:
+        return;
+    }
+    const QString path = QStringLiteral(":/icons/msg-%1.svg").arg(QLatin1String(name));
+    if (!QFile::exists(path))
+        return;
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    box.setIconPixmap(QIcon(path).pixmap(QSize(size, size), box.devicePixelRatioF()));
+}
+
+QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon kind, const QString &title,
+    const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
+    QMessageBox box(kind, title, text, buttons, parent);
+    useFlatIcon(box, kind);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+} // namespace
 
 QString QtPrompter::title() const
 {
@@ -14,23 +59,23 @@ QString QtPrompter::title() const
 
 void QtPrompter::warning(const QString &text)
 {
-    QMessageBox::warning(m_parent, title(), text);
+    showBox(m_parent, QMessageBox::Warning, title(), text);
 }
 
 void QtPrompter::error(const QString &text)
 {
-    QMessageBox::critical(m_parent, title(), text);
+    showBox(m_parent, QMessageBox::Critical, title(), text);
 }
 
 void QtPrompter::information(const QString &text)
 {
-    QMessageBox::information(m_parent, title(), text);
+    showBox(m_parent, QMessageBox::Information, title(), text);
 }
 
 bool QtPrompter::question(const QString &text)
 {
-    return QMessageBox::question(
-               m_parent, title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    return showBox(m_parent, QMessageBox::Question, title(), text, QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::Yes)
         == QMessageBox::Yes;
 }
 
@@ -44,6 +89,7 @@ public:
         : QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent)
     {
         setDefaultButton(QMessageBox::Yes);
+        useFlatIcon(*this, QMessageBox::Question);
         setWindowFlag(Qt::WindowCloseButtonHint, false);
     }
 

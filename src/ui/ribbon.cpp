@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVariant>
@@ -104,6 +105,7 @@ Ribbon::Ribbon(QWidget *parent)
     m_appButton->setObjectName(QStringLiteral("ribbonAppButton"));
     m_appButton->setText(tr("Project"));
     m_appButton->setToolTip(tr("Application menu"));
+    m_appButton->setFocusPolicy(Qt::NoFocus);
     titleLayout->addWidget(m_appButton);
     titleLayout->addSpacing(6);
     m_quickAccess = new QHBoxLayout;
@@ -120,14 +122,28 @@ Ribbon::Ribbon(QWidget *parent)
     m_tabs->setObjectName(QStringLiteral("ribbonTabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_tabs);
 
-    auto *groupArea = new QWidget(this);
+    // The commands keep their whole captions; where the window is too narrow for all of them (a
+    // small screen, a large scale factor) the row scrolls instead of cutting them short.
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ribbonGroupsScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto *groupArea = new QWidget(scroller);
+    groupArea->setObjectName(QStringLiteral("ribbonGroups"));
+    groupArea->setAutoFillBackground(false);
     m_groups = new QHBoxLayout(groupArea);
     m_groups->setContentsMargins(4, 2, 4, 2);
     m_groups->setSpacing(0);
     m_groups->addStretch(1);
-    layout->addWidget(groupArea, 1);
+    scroller->setWidget(groupArea);
+    layout->addWidget(scroller, 1);
 
     m_menu = new ApplicationMenu(this);
     connect(m_appButton, &QToolButton::clicked, this, [this] { m_menu->popupBelow(m_appButton); });
@@ -171,7 +187,10 @@ QToolButton *Ribbon::addLargeButton(QAction *action)
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(32, 32));
-    button->setMinimumWidth(72);
+    button->setMinimumWidth(qMax(72, button->sizeHint().width()));
+    // Every command of the ribbon has a key or a place in the application menu: Tab stays in the
+    // window's work area.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_currentGroup->addWidget(button);
     return button;
@@ -184,5 +203,6 @@ void Ribbon::addQuickAccess(QAction *action)
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
     m_quickAccess->addWidget(button);
 }

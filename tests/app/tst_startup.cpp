@@ -267,16 +267,27 @@ void TestStartup::helpCommands()
     w->dxBarLargeButton1Click();
     QVERIFY(m_prompter->shown.isEmpty());
     QCOMPARE(m_h->opened.last(), QUrl::fromLocalFile(guide));
+    // No PDF viewer: the guide opens inside the program.
     m_h->openResult = false;
+    w->dxBarLargeButton1Click();
+    QVERIFY(m_prompter->shown.isEmpty());
+    QCOMPARE(m_h->shownInside, QList<QUrl> { QUrl::fromLocalFile(guide) });
+    m_h->insideResult = false;
     w->dxBarLargeButton1Click();
     QCOMPARE(m_prompter->shown.last(),
         QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
                        "installed, and manually open ")
             + guide);
     m_prompter->clear();
+    m_h->openResult = true;
     w->dxBarLargeButton5Click();
     QVERIFY(m_prompter->shown.isEmpty());
     QCOMPARE(m_h->opened.last().scheme(), QStringLiteral("https"));
+    // A support page that cannot open says so.
+    m_h->openResult = false;
+    w->dxBarLargeButton5Click();
+    QCOMPARE(m_prompter->kinds, QStringList { QStringLiteral("warning") });
+    QVERIFY(m_prompter->shown.last().contains(QUrl(m_h->opened.last()).host()));
 }
 
 void TestStartup::secondCopyCannotTakeTheProgramFolder()

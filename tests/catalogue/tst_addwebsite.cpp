@@ -101,6 +101,12 @@ private slots:
     void learnsAndSaves();
     void saveNeedsNameAndCategory();
     void abandoningALearntSiteAsks();
+    void canBeLeftBeforeAnythingIsLearnt_data();
+    void canBeLeftBeforeAnythingIsLearnt();
+    void enterInSiteNameSaves();
+    void addressBoxFollowsThePage();
+    void unusableAddressesGetAPlainMessage_data();
+    void unusableAddressesGetAPlainMessage();
     void goAfterLearningStartsOver();
     void gridPostsReachLearnerAndHost();
     void gridThatCannotOpenKeepsDialogShut();
@@ -314,10 +320,111 @@ void TestAddWebsite::abandoningALearntSiteAsks()
     QCOMPARE(f.host.dirty, 0);
     QCOMPARE(f.host.fieldsChanged, 0);
 
-    // Escape is not a way out.
+    // Escape leaves as Cancel does: at once before anything is learnt, after the question once a
+    // site is learnt.
+    f.prompter.clear();
     f.openAndArm();
     QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
+    QVERIFY(!f.dialog->isVisible());
+    QVERIFY(f.prompter.shown.isEmpty());
+    f.openAndArm();
+    f.request(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM"));
+    f.prompter.answers = { false };
+    QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
     QVERIFY(f.dialog->isVisible());
+    QCOMPARE(f.prompter.shown, QStringList { QStringLiteral("Are you sure you wish to abandon this site?") });
+}
+
+void TestAddWebsite::canBeLeftBeforeAnythingIsLearnt_data()
+{
+    QTest::addColumn<bool>("armed");
+    QTest::newRow("no page yet") << false;
+    QTest::newRow("search page loaded") << true;
+}
+
+void TestAddWebsite::canBeLeftBeforeAnythingIsLearnt()
+{
+    QFETCH(bool, armed);
+    Fixture f;
+    if (armed) {
+        f.openAndArm();
+    } else {
+        QVERIFY(f.dialog->prepare());
+        f.dialog->show();
+    }
+    QVERIFY(!f.shown("panBottom"));
+    QVERIFY(f.shown("bClose"));
+    f.find<QPushButton>("bClose")->click();
+    QVERIFY(!f.dialog->isVisible());
+    QVERIFY(f.prompter.shown.isEmpty());
+    QCOMPARE(f.dialog->tag(), 0);
+}
+
+void TestAddWebsite::enterInSiteNameSaves()
+{
+    Fixture f;
+    f.openAndArm();
+    f.request(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM"));
+    QVERIFY(f.shown("panBottom"));
+    QVERIFY(!f.shown("bClose"));
+    auto *name = f.find<QLineEdit>("edName");
+    // No category yet: Save is disabled and Enter does nothing.
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(f.dialog->isVisible());
+    QCOMPARE(f.sites().rowCount(), 0);
+    f.find<QComboBox>("lstCategories")->setCurrentIndex(1);
+    QVERIFY(f.find<QPushButton>("bOK")->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.dialog->tag(), 1);
+    QCOMPARE(f.sites().rowCount(), 1);
+}
+
+void TestAddWebsite::addressBoxFollowsThePage()
+{
+    Fixture f;
+    f.openAndArm();
+    auto *address = f.find<QLineEdit>("edAddress");
+    QCOMPARE(address->text(), QStringLiteral("http://shop.example/search"));
+    f.browser()->finishLoad(
+        QUrl(QStringLiteral("https://shop.example/search/books")), QStringLiteral("Books"));
+    QCOMPARE(address->text(), QStringLiteral("https://shop.example/search/books"));
+}
+
+void TestAddWebsite::unusableAddressesGetAPlainMessage_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("sent"); // whether the browser was asked to load it
+    QTest::newRow("does not load") << QStringLiteral("http://nowhere.invalid/") << true;
+    QTest::newRow("file address") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("plain path") << QStringLiteral("/etc/passwd") << false;
+    QTest::newRow("other scheme") << QStringLiteral("ftp://files.example/") << false;
+}
+
+void TestAddWebsite::unusableAddressesGetAPlainMessage()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, sent);
+    Fixture f;
+    QVERIFY(f.dialog->prepare());
+    f.dialog->show();
+    f.find<QLineEdit>("edAddress")->setText(address);
+    QTest::keyClick(f.find<QLineEdit>("edAddress"), Qt::Key_Return);
+    QCOMPARE(f.browser()->navigations.size(), sent ? 1 : 0);
+    if (sent)
+        f.browser()->finishLoad(QUrl(address), QString(), false);
+    QVERIFY(f.prompter.shown.isEmpty());
+    QVERIFY(f.shown("labAddressProblem"));
+    QVERIFY(!f.find<QLabel>("labAddressProblem")->text().isEmpty());
+    QVERIFY(!f.shown("panTellSearch"));
+    QCOMPARE(f.dialog->step(), TfrmAddWebsite::Step::EnterAddress);
+
+    // A good address afterwards puts the guidance back and arms the learner.
+    f.find<QLineEdit>("edAddress")->setText(QStringLiteral("shop.example/search"));
+    QTest::keyClick(f.find<QLineEdit>("edAddress"), Qt::Key_Return);
+    f.browser()->finishLoad(QUrl(QStringLiteral("http://shop.example/search")), QStringLiteral("Search"));
+    QVERIFY(!f.shown("labAddressProblem"));
+    QVERIFY(f.shown("panTellSearch"));
 }
 
 void TestAddWebsite::goAfterLearningStartsOver()

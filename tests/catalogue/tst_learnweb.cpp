@@ -305,19 +305,25 @@ void TestLearnWeb::learnsGetSearchAfterUnreachableAddress()
     auto *panTellSearch = dialog.findChild<QWidget *>(QStringLiteral("panTellSearch"));
     auto *address = dialog.findChild<QLineEdit *>(QStringLiteral("edAddress"));
 
-    // Nothing listens there: the browser shows its error page, and nothing is learnt.
+    // Nothing listens there: the dialog says so in plain words, offers no search fields, and
+    // nothing is learnt.
     HttpServer closed;
     QVERIFY(closed.start());
     const QString unreachable = closed.url(QStringLiteral("/?q=ZPQ-SEARCH-TERM")).toString();
     closed.close();
     address->setText(unreachable);
     QTest::keyClick(address, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(panTellSearch->isVisible(), 20000);
+    auto *problem = dialog.findChild<QWidget *>(QStringLiteral("labAddressProblem"));
+    QVERIFY(problem);
+    QTRY_VERIFY_WITH_TIMEOUT(problem->isVisible(), 20000);
+    QVERIFY(!panTellSearch->isVisible());
     QVERIFY(dialog.addressTemplate().isEmpty());
 
     address->setText(m_server->url(QStringLiteral("/search-get")).toString());
     QTest::keyClick(address, Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Catalogue | Example Books"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panTellSearch->isVisible(), 10000);
+    QVERIFY(!problem->isVisible());
     runJavaScript(page,
         QStringLiteral("document.querySelector('[name=q]').value = 'ZPQ-SEARCH-TERM';"
                        "document.getElementById('go').click();"));

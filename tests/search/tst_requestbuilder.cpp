@@ -1,5 +1,6 @@
 #include "search/requestbuilder.h"
 #include "store/formencoding.h"
+#include "store/webaddress.h"
 
 #include <QtTest>
 

@@ -5,6 +5,11 @@ bool FakeBrowser::navigate(const QString &address, const QByteArray &body, const
     if (address.trimmed().isEmpty())
         return false;
     navigations.append({ address, body, headers });
+    // A real browser starts loading at once; the load lasts until finishLoad().
+    if (!busy) {
+        busy = true;
+        emit busyChanged(true);
+    }
     return true;
 }
 
@@ -24,10 +29,13 @@ void FakeBrowser::finishLoad(const QUrl &url, const QString &title, bool ok)
 {
     currentUrl = url;
     currentTitle = title;
+    const bool wasBusy = busy;
     busy = false;
     emit navigateComplete(url);
     emit documentComplete(url);
     emit loadFinished(ok);
+    if (wasBusy)
+        emit busyChanged(false);
 }
 
 bool FakeBrowser::requestPopup(const QUrl &url)

@@ -46,8 +46,9 @@ public:
     void setPopupsAllowed(bool allowed) override { m_popupsAllowed = allowed; }
     bool popupsAllowed() const override { return m_popupsAllowed; }
 
-    // A page has arrived: sets address and title, then raises navigateComplete, documentComplete
-    // and loadFinished(ok).
+    // navigate() makes the browser busy (busyChanged) until a page arrives.
+    // A page has arrived: sets address and title, then raises navigateComplete, documentComplete,
+    // loadFinished(ok) and busyChanged(false) when it was busy.
     void finishLoad(const QUrl &url, const QString &title, bool ok = true);
     // A page asks for a window; raises newWindow as the real browser would and returns whether it
     // opened.

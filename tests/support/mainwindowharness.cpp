@@ -47,6 +47,10 @@ TfrmMain &MainWindowHarness::create(const QString &startupProject)
     options.programFolder = folder();
     options.startupProject = startupProject;
     options.splashMilliseconds = 1000 * 1000;
+    options.showDocumentInside = [this](const QUrl &url) {
+        shownInside << url;
+        return insideResult;
+    };
     m_window = std::make_unique<TfrmMain>(
         prompter,
         [this](const QUrl &url) {

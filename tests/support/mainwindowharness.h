@@ -32,6 +32,8 @@ public:
     FakeBrowserFactory fakeBrowsers;
     QList<QUrl> opened; // every address or document handed to the shell, in order
     bool openResult = true; // what the shell answers
+    QList<QUrl> shownInside; // every document shown in the program's own window, in order
+    bool insideResult = true; // whether the program's own window could show it
 
     // The program folder, with a trailing separator, and a file in it.
     QString folder() const;
