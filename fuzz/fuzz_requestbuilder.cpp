@@ -4,6 +4,7 @@
 #include "search/requestbuilder.h"
 #include "store/charsetencoding.h"
 #include "store/formencoding.h"
+#include "store/webaddress.h"
 
 #include <QUrl>
 
