@@ -382,6 +382,8 @@ void TfrmAddWebsite::navigateStep()
     m_learnt = false;
     if (m_browser)
         m_browser->navigate(m_edAddress->text()); // an address it cannot load starts nothing
+    // Taken: the page's own address may replace it once the page commits.
+    m_edAddress->setModified(false);
 }
 
 void TfrmAddWebsite::bGoClick()
@@ -481,6 +483,9 @@ void TfrmAddWebsite::wbNavigateComplete2()
 {
     m_middle->setCurrentWidget(m_panWBBack);
     m_toolbar->setRefreshEnabled(true);
+    // The address as it was sent, after redirects; an address the user is typing is left alone.
+    if (m_browser && !(m_edAddress->hasFocus() && m_edAddress->isModified()))
+        m_edAddress->setText(m_browser->locationUrl().toString(QUrl::FullyEncoded));
 }
 
 void TfrmAddWebsite::wbDocumentComplete()

@@ -155,9 +155,14 @@ void TestAddWebsite::walksThroughItsStates()
     QVERIFY(f.find<QToolButton>("bBack1")->isEnabled());
     QVERIFY(!f.find<QToolButton>("bNext1")->isEnabled());
 
-    f.browser()->finishLoad(QUrl(QStringLiteral("http://shop.example/search")), QStringLiteral("Search"));
+    // The page commits: the browser replaces the placeholder and the address box shows the
+    // address as sent; the search is asked for only once the document is there.
+    f.browser()->commitLoad(QUrl(QStringLiteral("http://shop.example/search?q=red shoes&t=\u00e9")));
     QVERIFY(f.shown("panWBBack"));
     QVERIFY(f.find<QToolButton>("bRefresh1")->isEnabled());
+    QCOMPARE(address->text(), QStringLiteral("http://shop.example/search?q=red%20shoes&t=%C3%A9"));
+    QCOMPARE(f.dialog->step(), TfrmAddWebsite::Step::EnterAddress);
+    f.browser()->endLoad(QStringLiteral("Search"));
     QVERIFY(f.shown("panTellSearch"));
     QVERIFY(!f.shown("panEnterURL"));
     QVERIFY(!f.shown("labLoginInfo"));
