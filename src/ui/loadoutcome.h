@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QUrl>
 
@@ -26,6 +27,8 @@ struct LoadOutcome
     // A short reason for the user ("HTTP 403", "host not found", "stopped"); empty when loaded.
     QString reason() const;
 };
+
+Q_DECLARE_METATYPE(LoadOutcome)
 
 // Plain words for one of the engine's network error numbers (the Chromium numbering: -105 name not
 // resolved, -102 connection refused, -2xx certificate errors, ...). fallback is used for a number
