@@ -1,5 +1,7 @@
 #include "addweb.h"
 
+#include "learntrequestdialog.h"
+
 #include "catalogue/addwebsitehost.h"
 #include "catalogue/keywordgrid.h"
 #include "catalogue/learner.h"
@@ -221,6 +223,10 @@ void TfrmAddWebsite::buildWidgets()
     m_lstCategories->setPlaceholderText(QStringLiteral("Select a category"));
     nameRow->addWidget(m_lstCategories, 1);
     nameRow->addSpacing(24);
+    m_bShowRequest = new QPushButton(QStringLiteral("Show Request\u2026"), m_panBottom);
+    m_bShowRequest->setObjectName(QStringLiteral("bShowRequest"));
+    m_bShowRequest->setToolTip(QStringLiteral("Show the request learnt for this site"));
+    nameRow->addWidget(m_bShowRequest);
     m_bCancel = new QPushButton(QStringLiteral("Cancel"), m_panBottom);
     m_bCancel->setObjectName(QStringLiteral("bCancel"));
     m_bCancel->setToolTip(QStringLiteral("Cancel"));
@@ -233,7 +239,7 @@ void TfrmAddWebsite::buildWidgets()
     root->addWidget(m_panBottom);
 
     // Enter belongs to the address box and the cells; no button of this dialog is a default.
-    for (QPushButton *button : { m_bGo, m_bCancel, m_bOK }) {
+    for (QPushButton *button : { m_bGo, m_bShowRequest, m_bCancel, m_bOK }) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -245,6 +251,7 @@ void TfrmAddWebsite::buildWidgets()
     connect(m_toolbar, &BrowserToolbar::refreshClicked, this, &TfrmAddWebsite::bRefresh1Click);
     connect(m_bOK, &QPushButton::clicked, this, &TfrmAddWebsite::bOKClick);
     connect(m_bCancel, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
+    connect(m_bShowRequest, &QPushButton::clicked, this, &TfrmAddWebsite::bShowRequestClick);
     connect(m_edName, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
     connect(m_txtUser, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
     connect(m_txtPassword, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
@@ -547,6 +554,17 @@ void TfrmAddWebsite::bCancelClick()
 {
     m_tag = 0;
     close();
+}
+
+QString TfrmAddWebsite::learntRequestText() const
+{
+    return describeLearntRequest(
+        { m_addressTemplate, m_bodyTemplate, m_loginAddress, m_loginBody, QString() }, m_previewer);
+}
+
+void TfrmAddWebsite::bShowRequestClick()
+{
+    showLearntRequest(this, learntRequestText());
 }
 
 bool TfrmAddWebsite::FormCloseQuery()
