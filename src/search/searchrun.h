@@ -109,8 +109,6 @@ public:
     // Why the searched site at that position failed ("HTTP 403", "host not found", "not sent: ..."),
     // as its entry shows it after the name; empty while loading and once loaded.
     QString pageReason(int searchedPosition) const;
-    // The line under the searched-sites list (labRunSummary).
-    static QString runSummary(int loaded, int failed, int loading);
 
 signals:
     void searchModeEntered();
@@ -137,6 +135,8 @@ private:
     // reason follows the site's name in its entry; detail only goes into the entry's tooltip.
     void setPageState(
         int siteIndex, PageState state, const QString &reason = QString(), const QString &detail = QString());
+    // The line under the searched-sites list (labRunSummary).
+    static QString runSummary(int loaded, int failed, int loading);
     void showSummary();
     const ResultPage *speakingPage(const Browser *browser) const;
     void wbProgressChange(Browser *browser, int progress, int maximum);
