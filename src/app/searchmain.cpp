@@ -6,10 +6,12 @@
 #include "catalogue/editsite.h"
 #include "catalogue/siteediting.h"
 #include "project/projectlifecycle.h"
+#include "search/requestbuilder.h"
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "splash.h"
+#include "store/cataloguestore.h"
 #include "store/databaseerror.h"
 #include "store/textlines.h"
 #include "ui/browsertoolbar.h"
@@ -202,6 +204,10 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     m_addWebsite
         = new TfrmAddWebsite(m_db, m_prompter, m_browsers, m_lifecycle->workingCopyPath(), *this, this);
     m_editSite = new TfrmEditSite(m_db, m_prompter, this);
+    const auto preview
+        = [this](const QString &address, const QString &body) { return previewRequest(address, body); };
+    m_addWebsite->setRequestPreviewer(preview);
+    m_editSite->setRequestPreviewer(preview);
     m_editing = new SiteEditing(m_db, m_prompter, *m_selection, *m_editSite, *m_categories, setDirty, this);
     connect(dxImportBacklinks, &QAction::triggered, this, &TfrmMain::dxImportBacklinksClick);
     connect(dxSiteCategoryManagement, &QAction::triggered, m_editing,
@@ -796,6 +802,19 @@ void TfrmMain::dxBarLargeButton2Click()
     m_splash->setHandCursor(true);
     m_splash->exec();
     m_splash->setAboutDetails(QString());
+}
+
+RequestPreview TfrmMain::previewRequest(const QString &addressTemplate, const QString &bodyTemplate)
+{
+    QVector<FieldValue> values;
+    try {
+        for (const CatalogueStore::SearchField &field : CatalogueStore(m_db).searchFields())
+            values.append({ field.searchText, kPreviewTerm });
+    } catch (const DatabaseError &) {
+        // Without the fields the placeholders stay as they are, which the preview then shows.
+    }
+    const FilledRequest filled = FillPlaceholders(addressTemplate, bodyTemplate, values);
+    return { filled.address, filled.body };
 }
 
 void TfrmMain::BrowseURL(const QString &address)

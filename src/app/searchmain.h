@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/addwebsitehost.h"
+#include "catalogue/learntrequest.h"
 #include "project/projecthooks.h"
 #include "store/database.h"
 #include "ui/browser.h"
@@ -81,6 +82,10 @@ public:
     void panTopSearchResize();
     // Hands the address to the shell; whether a handler took it is not reported to anyone.
     void BrowseURL(const QString &address);
+
+    // The request a search run sends for the templates, every search field holding kPreviewTerm:
+    // the add-website and edit-site dialogs show it.
+    RequestPreview previewRequest(const QString &addressTemplate, const QString &bodyTemplate);
 
     // Marks the project modified (every change to the working copy).
     void SetDirty() override;

@@ -1,5 +1,7 @@
 #include "addweb.h"
 
+#include "learntrequestdialog.h"
+
 #include "catalogue/addwebsitehost.h"
 #include "catalogue/keywordgrid.h"
 #include "catalogue/learner.h"
@@ -251,6 +253,10 @@ void TfrmAddWebsite::buildWidgets()
     m_lstCategories->setPlaceholderText(QStringLiteral("Select a category"));
     nameRow->addWidget(m_lstCategories, 1);
     nameRow->addSpacing(24);
+    m_bShowRequest = new QPushButton(QStringLiteral("Show Request\u2026"), m_panBottom);
+    m_bShowRequest->setObjectName(QStringLiteral("bShowRequest"));
+    m_bShowRequest->setToolTip(QStringLiteral("Show the request learnt for this site"));
+    nameRow->addWidget(m_bShowRequest);
     m_bCancel = new QPushButton(QStringLiteral("Cancel"), m_panBottom);
     m_bCancel->setObjectName(QStringLiteral("bCancel"));
     m_bCancel->setToolTip(QStringLiteral("Cancel"));
@@ -263,7 +269,7 @@ void TfrmAddWebsite::buildWidgets()
     root->addWidget(m_panBottom);
 
     // Enter belongs to the address box and the cells; no button of this dialog is a default.
-    for (QPushButton *button : { m_bGo, m_bClose, m_bCancel, m_bOK }) {
+    for (QPushButton *button : { m_bGo, m_bClose, m_bShowRequest, m_bCancel, m_bOK }) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -277,6 +283,7 @@ void TfrmAddWebsite::buildWidgets()
     connect(m_bCancel, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
     connect(m_bClose, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
     m_edName->installEventFilter(this);
+    connect(m_bShowRequest, &QPushButton::clicked, this, &TfrmAddWebsite::bShowRequestClick);
     connect(m_edName, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
     connect(m_txtUser, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
     connect(m_txtPassword, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
@@ -432,6 +439,8 @@ void TfrmAddWebsite::navigateStep()
     m_learnt = false;
     if (m_browser)
         m_browser->navigate(m_edAddress->text()); // an address it cannot load starts nothing
+    // Taken: the page's own address may replace it once the page commits.
+    m_edAddress->setModified(false);
 }
 
 void TfrmAddWebsite::showAddressProblem(const QString &text)
@@ -538,10 +547,10 @@ void TfrmAddWebsite::wbNavigateComplete2(const QUrl &url)
 {
     m_middle->setCurrentWidget(m_panWBBack);
     m_toolbar->setRefreshEnabled(true);
-    // Redirects and links take the page elsewhere: the box shows where it is, unless the user is
-    // typing a new address into it.
+    // The address as it was sent, after redirects and links; an address the user is typing is left
+    // alone.
     if (!url.isEmpty() && !(m_edAddress->hasFocus() && m_edAddress->isModified()))
-        m_edAddress->setText(url.toString());
+        m_edAddress->setText(url.toString(QUrl::FullyEncoded));
 }
 
 void TfrmAddWebsite::wbDocumentComplete(bool ok)
@@ -611,6 +620,17 @@ void TfrmAddWebsite::bCancelClick()
 {
     m_tag = 0;
     close();
+}
+
+QString TfrmAddWebsite::learntRequestText() const
+{
+    return describeLearntRequest(
+        { m_addressTemplate, m_bodyTemplate, m_loginAddress, m_loginBody, QString() }, m_previewer);
+}
+
+void TfrmAddWebsite::bShowRequestClick()
+{
+    showLearntRequest(this, learntRequestText());
 }
 
 bool TfrmAddWebsite::FormCloseQuery()

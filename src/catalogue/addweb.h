@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/learntrequest.h"
 #include "ui/browser.h"
 
 #include <QDialog>
@@ -67,6 +68,11 @@ public:
     QString loginAddress() const { return m_loginAddress; }
     QString loginBody() const { return m_loginBody; }
     Step step() const { return m_step; }
+    // Lets "Show Request..." preview the exact request of the learnt site; without one it shows the
+    // templates only.
+    void setRequestPreviewer(RequestPreviewer previewer) { m_previewer = std::move(previewer); }
+    // The learnt request in readable form, as "Show Request..." shows it.
+    QString learntRequestText() const;
     Browser *browser() const { return m_browser; }
     KeywordGrid *keywordGrid() const { return m_grid; }
 
@@ -99,6 +105,7 @@ private:
     void edNameChange();
     void bOKClick();
     void bCancelClick();
+    void bShowRequestClick();
     bool FormCloseQuery();
     bool readSearchTexts(QStringList &texts);
 
@@ -120,6 +127,7 @@ private:
     QString m_loginBody;
     QStringList m_categoryIds;
     QPointer<Browser> m_browser;
+    RequestPreviewer m_previewer;
 
     QFrame *m_panURL = nullptr;
     BrowserToolbar *m_toolbar = nullptr;
@@ -142,4 +150,5 @@ private:
     QComboBox *m_lstCategories = nullptr;
     QPushButton *m_bCancel = nullptr;
     QPushButton *m_bOK = nullptr;
+    QPushButton *m_bShowRequest = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "editsite.h"
 
+#include "learntrequestdialog.h"
+
 #include "selection/sitelistmodel.h"
 #include "store/cataloguestore.h"
 #include "store/databaseerror.h"
 #include "store/databasemessages.h"
+#include "store/siteextras.h"
 #include "ui/prompter.h"
 
 #include <QBoxLayout>
@@ -104,6 +107,12 @@ TfrmEditSite::TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(bCancel, QDialogButtonBox::ActionRole);
     buttons->addButton(bOK, QDialogButtonBox::ActionRole);
+    // Apart from Cancel and Save, at the far side.
+    bShowRequest = new QPushButton(QStringLiteral("Show Request\u2026"), this);
+    bShowRequest->setObjectName(QStringLiteral("bShowRequest"));
+    bShowRequest->setToolTip(QStringLiteral("Show the request this site sends"));
+    bShowRequest->setAutoDefault(false);
+    buttons->addButton(bShowRequest, QDialogButtonBox::HelpRole);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 14);
@@ -122,6 +131,7 @@ TfrmEditSite::TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent)
     });
     connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
     connect(bCancel, &QPushButton::clicked, this, [this] { bCancelClick(); });
+    connect(bShowRequest, &QPushButton::clicked, this, [this] { bShowRequestClick(); });
 
     setFixedSize(600, sizeHint().height());
 }
@@ -178,6 +188,27 @@ void TfrmEditSite::bOKClick()
     }
     m_tag = 2;
     accept();
+}
+
+QString TfrmEditSite::requestText() const
+{
+    LearntRequest request { trimBlanks(txtURL->text()), trimBlanks(txtPosts->text()),
+        trimBlanks(txtLoginURL->text()), trimBlanks(txtLoginPost->text()), QString() };
+    bool isId = false;
+    const qint64 id = m_siteId.toLongLong(&isId);
+    if (isId) {
+        try {
+            request.charset = SiteExtras(m_db).read(id).charset;
+        } catch (const DatabaseError &) {
+            // Only shown here; the request reads as well without it.
+        }
+    }
+    return describeLearntRequest(request, m_previewer);
+}
+
+void TfrmEditSite::bShowRequestClick()
+{
+    showLearntRequest(this, requestText());
 }
 
 void TfrmEditSite::bCancelClick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/learntrequest.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -30,6 +32,13 @@ public:
 
     int tag() const { return m_tag; }
 
+    // Lets "Show Request..." preview the exact request; without one it shows the templates only.
+    void setRequestPreviewer(RequestPreviewer previewer) { m_previewer = std::move(previewer); }
+    // The request as the boxes hold it now, in readable form, with the site's charset when the
+    // project stores one: what "Show Request..." shows.
+    QString requestText() const;
+    void bShowRequestClick();
+
     // A key typed in any of the five boxes, and a change of category: tag 1.
     void edNameKeyPress();
     void lstCategoriesChange();
@@ -54,6 +63,7 @@ private:
     QString m_siteId;
     QString m_siteCategory;
     QStringList m_categoryIds;
+    RequestPreviewer m_previewer;
 
     QLineEdit *edName = nullptr;
     QComboBox *lstCategories = nullptr;
@@ -63,4 +73,5 @@ private:
     QLineEdit *txtLoginPost = nullptr;
     QPushButton *bOK = nullptr;
     QPushButton *bCancel = nullptr;
+    QPushButton *bShowRequest = nullptr;
 };

@@ -1,11 +1,13 @@
 # Files of src/catalogue
 target_sources(korvalt_core PRIVATE
     catalogue/learner.cpp catalogue/learner.h
+    catalogue/learntrequest.cpp catalogue/learntrequest.h
 )
 target_sources(korvalt_gui PRIVATE
     catalogue/addwebsitehost.h
     catalogue/addweb.cpp catalogue/addweb.h
     catalogue/keywordgrid.cpp catalogue/keywordgrid.h
+    catalogue/learntrequestdialog.cpp catalogue/learntrequestdialog.h
 )
 # Edit-site dialog, site deletion, category manager
 target_sources(korvalt_gui PRIVATE

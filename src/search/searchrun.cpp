@@ -11,6 +11,7 @@
 #include "ui/prompter.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QIcon>
 #include <QLabel>
@@ -36,6 +37,12 @@ QIcon stateIcon(SearchRun::PageState state)
         break;
     }
     return QIcon(QStringLiteral(":/icons/state-failed.svg"));
+}
+
+// The address as it goes over the wire, so that copying or launching it gives the same request.
+QString sentForm(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QWidget *notSentPage(const QString &address, QWidget *parent)
@@ -68,6 +75,15 @@ SearchRun::SearchRun(Database &db, Prompter &prompter, SiteSelection &selection,
     , m_w(widgets)
     , m_browsers(std::move(browsers))
 {
+    // Under the searched-sites list, shown with it.
+    m_summary = new QLabel(m_w.lstSelectSite->parentWidget());
+    m_summary->setObjectName(QStringLiteral("labRunSummary"));
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setContentsMargins(6, 3, 6, 3);
+    m_summary->hide();
+    if (auto *box = qobject_cast<QBoxLayout *>(m_w.lstSelectSite->parentWidget()->layout()))
+        box->insertWidget(box->indexOf(m_w.lstSelectSite) + 1, m_summary);
+
     m_blank = new QWidget(m_w.pcBrowsers);
     m_blank->setObjectName(QStringLiteral("pcBrowsersBlank"));
     m_w.pcBrowsers->addWidget(m_blank);
@@ -148,17 +164,23 @@ void SearchRun::bGoClick()
     }
     m_relativeIndex.clear();
     m_states.clear();
-    const SiteListModel &sites = m_selection.sites();
+    m_reasons.clear();
+    SiteListModel &sites = m_selection.sites();
     for (int i = 0; i < sites.count(); ++i) {
         if (!sites.entry(i).ticked)
             continue;
+        // Every run logs in afresh: the last run's login may have expired, and its mark was spent.
+        sites.entry(i).doLogin
+            = sites.entry(i).loginUrl.isEmpty() ? QStringLiteral("0") : QStringLiteral("1");
         auto *item = new QListWidgetItem(stateIcon(PageState::Loading), sites.entry(i).name);
         item->setToolTip(sites.entry(i).name.left(300));
         const QSignalBlocker block(m_w.lstSelectSite);
         m_w.lstSelectSite->addItem(item);
         m_relativeIndex.append(i);
         m_states.append(PageState::Loading);
+        m_reasons.append(QString());
     }
+    showSummary();
     DoSearchMode();
     SearchForTerm();
     if (sites.count() > 0 && m_w.lstSelectSite->count() > 0) {
@@ -197,6 +219,7 @@ void SearchRun::SearchSite(int siteIndex)
             for (const auto &field : searchFields())
                 values.append({ field.second, m_fields.text(field.first) });
         } catch (const DatabaseError &e) {
+            setPageState(siteIndex, PageState::Failed, tr("not sent: the search fields could not be read"));
             m_prompter.error(e.message());
             return;
         }
@@ -216,7 +239,8 @@ void SearchRun::SearchSite(int siteIndex)
         m_w.pcBrowsers->addWidget(result.page);
         m_pages.append(result);
         m_currentBrowser = nullptr;
-        setPageState(siteIndex, PageState::Failed);
+        setPageState(siteIndex, PageState::Failed, tr("not sent: not a web address"),
+            tr("The address does not start with http:// or https://"));
     } else {
         auto *page = new QWidget(m_w.pcBrowsers);
         page->setProperty("siteIndex", siteIndex);
@@ -244,7 +268,11 @@ void SearchRun::SearchSite(int siteIndex)
         });
         connect(
             browser, &Browser::loadFinished, this, [this, browser](bool ok) { wbLoadFinished(browser, ok); });
+        connect(browser, &Browser::loadOutcome, this,
+            [this, browser](const LoadOutcome &outcome) { wbLoadOutcome(browser, outcome); });
         connect(browser, &Browser::busyChanged, this, [this, browser](bool busy) {
+            if (busy)
+                wbLoadStarted(browser);
             if (browser == m_currentBrowser && !m_w.PnlBrowsers->isHidden())
                 m_w.toolbar->setStopEnabled(busy);
         });
@@ -275,14 +303,51 @@ bool SearchRun::servesCurrentSite(const ResultPage &page) const
         && sites.entry(page.siteIndex).id == page.siteId;
 }
 
-void SearchRun::setPageState(int siteIndex, PageState state)
+void SearchRun::setPageState(int siteIndex, PageState state, const QString &reason, const QString &detail)
 {
+    const SiteListModel &sites = m_selection.sites();
+    if (siteIndex < 0 || siteIndex >= sites.count())
+        return;
+    const QString name = sites.entry(siteIndex).name;
     for (int i = 0; i < m_relativeIndex.size(); ++i) {
         if (m_relativeIndex.at(i) != siteIndex || i >= m_w.lstSelectSite->count())
             continue;
         m_states[i] = state;
-        m_w.lstSelectSite->item(i)->setIcon(stateIcon(state));
+        m_reasons[i] = reason;
+        QListWidgetItem *item = m_w.lstSelectSite->item(i);
+        item->setIcon(stateIcon(state));
+        // The name stays first, so the entry still reads (and sorts, and types-ahead) as the site.
+        item->setText(reason.isEmpty() ? name : name + QStringLiteral(" \u2014 ") + reason);
+        QString tip = name.left(300);
+        if (!reason.isEmpty())
+            tip += QLatin1Char('\n') + reason;
+        if (!detail.isEmpty())
+            tip += QLatin1Char('\n') + detail;
+        item->setToolTip(tip);
     }
+    showSummary();
+}
+
+QString SearchRun::pageReason(int searchedPosition) const
+{
+    return m_reasons.value(searchedPosition);
+}
+
+QString SearchRun::runSummary(int loaded, int failed, int loading)
+{
+    return tr("%1 of %2 loaded \u00b7 %3 failed \u00b7 %4 loading")
+        .arg(loaded)
+        .arg(loaded + failed + loading)
+        .arg(failed)
+        .arg(loading);
+}
+
+void SearchRun::showSummary()
+{
+    int counts[3] = { 0, 0, 0 };
+    for (PageState state : qAsConst(m_states))
+        ++counts[state == PageState::Loaded ? 0 : state == PageState::Failed ? 1 : 2];
+    m_summary->setText(runSummary(counts[0], counts[1], counts[2]));
 }
 
 SearchRun::PageState SearchRun::pageState(int searchedPosition) const
@@ -328,7 +393,7 @@ void SearchRun::wbNavigateComplete2(Browser *browser)
     if (siteIndex == m_currentSiteIndex && browser == m_currentBrowser) {
         m_w.toolbar->setStopEnabled(browser->isBusy());
         m_w.toolbar->setRefreshEnabled(true);
-        m_w.toolbar->addressBox()->setText(browser->locationUrl().toString());
+        m_w.toolbar->addressBox()->setText(sentForm(browser->locationUrl()));
     }
 }
 
@@ -351,22 +416,50 @@ void SearchRun::showHistory(const HistoryState &history)
     m_w.toolbar->setForwardEnabled(history.forward.value_or(false));
 }
 
-void SearchRun::wbLoadFinished(Browser *browser, bool ok)
+// The newest page of a site speaks for it (a login page is followed by the search page); null for
+// any other page, and for a page whose site is gone.
+const SearchRun::ResultPage *SearchRun::speakingPage(const Browser *browser) const
 {
-    ResultPage *page = pageOf(browser);
+    const ResultPage *page = nullptr;
+    for (const ResultPage &p : m_pages) {
+        if (p.browser == browser)
+            page = &p;
+    }
     if (!page || !servesCurrentSite(*page))
-        return;
-    // The newest page of a site speaks for it (a login page is followed by the search page).
+        return nullptr;
     const ResultPage *newest = nullptr;
-    for (const ResultPage &p : qAsConst(m_pages)) {
+    for (const ResultPage &p : m_pages) {
         if (p.siteIndex == page->siteIndex)
             newest = &p;
     }
-    if (newest != page)
-        return;
-    if (page->loginStep && ok)
+    return newest == page ? page : nullptr;
+}
+
+void SearchRun::wbLoadFinished(Browser *browser, bool ok)
+{
+    const ResultPage *page = speakingPage(browser);
+    if (!page || (page->loginStep && ok))
         return;
     setPageState(page->siteIndex, ok ? PageState::Loaded : PageState::Failed);
+}
+
+void SearchRun::wbLoadOutcome(Browser *browser, const LoadOutcome &outcome)
+{
+    const ResultPage *page = speakingPage(browser);
+    if (!page || (page->loginStep && !outcome.failed()))
+        return;
+    QString reason = outcome.reason();
+    if (page->loginStep)
+        reason = tr("login: %1").arg(reason);
+    setPageState(page->siteIndex, outcome.failed() ? PageState::Failed : PageState::Loaded, reason);
+}
+
+void SearchRun::wbLoadStarted(Browser *browser)
+{
+    // A page on show may be sent elsewhere (a link, Refresh): its entry tells of the new load.
+    const ResultPage *page = speakingPage(browser);
+    if (page && !page->loginStep)
+        setPageState(page->siteIndex, PageState::Loading);
 }
 
 void SearchRun::lstSelectSiteClick()
@@ -412,7 +505,7 @@ void SearchRun::SetBrowserVisible(int siteIndex, bool show)
         showHistory(history);
         m_w.toolbar->setStopEnabled(m_currentBrowser->isBusy());
         m_w.toolbar->setRefreshEnabled(true);
-        m_w.toolbar->addressBox()->setText(m_currentBrowser->locationUrl().toString());
+        m_w.toolbar->addressBox()->setText(sentForm(m_currentBrowser->locationUrl()));
     }
 }
 
@@ -430,6 +523,7 @@ void SearchRun::DoSearchMode()
 {
     m_searchMode = true;
     m_w.lstSelectSite->show();
+    m_summary->show();
     m_w.cxSearchAgain->show();
     m_w.bGo->hide();
     m_w.panTopSearch->setFixedHeight(96);
@@ -445,6 +539,7 @@ void SearchRun::ClearSearchMode()
 {
     m_searchMode = false;
     m_w.lstSelectSite->hide();
+    m_summary->hide();
     m_w.cxSearchAgain->hide();
     m_w.bGo->show();
     m_w.panTopSearch->setFixedHeight(200);

@@ -106,6 +106,9 @@ public:
     int pageCount() const { return m_pages.size(); }
     HistoryState historyState(const Browser *browser) const;
     PageState pageState(int searchedPosition) const;
+    // Why the searched site at that position failed ("HTTP 403", "host not found", "not sent: ..."),
+    // as its entry shows it after the name; empty while loading and once loaded.
+    QString pageReason(int searchedPosition) const;
 
 signals:
     void searchModeEntered();
@@ -129,13 +132,21 @@ private:
     void SearchSite(int siteIndex);
     ResultPage *pageOf(const Browser *browser);
     bool servesCurrentSite(const ResultPage &page) const;
-    void setPageState(int siteIndex, PageState state);
+    // reason follows the site's name in its entry; detail only goes into the entry's tooltip.
+    void setPageState(
+        int siteIndex, PageState state, const QString &reason = QString(), const QString &detail = QString());
+    // The line under the searched-sites list (labRunSummary).
+    static QString runSummary(int loaded, int failed, int loading);
+    void showSummary();
+    const ResultPage *speakingPage(const Browser *browser) const;
     void wbProgressChange(Browser *browser, int progress, int maximum);
     void wbNavigateComplete2(Browser *browser);
     // reported holds what the browser told: one direction, the other unknown.
     void wbCommandStateChange(Browser *browser, const HistoryState &reported);
     void showHistory(const HistoryState &history);
     void wbLoadFinished(Browser *browser, bool ok);
+    void wbLoadOutcome(Browser *browser, const LoadOutcome &outcome);
+    void wbLoadStarted(Browser *browser);
     QVector<QPair<QString, QString>> searchFields();
 
     Database &m_db;
@@ -148,6 +159,8 @@ private:
     QVector<ResultPage> m_pages;
     QVector<int> m_relativeIndex;
     QVector<PageState> m_states;
+    QVector<QString> m_reasons; // in step with m_states
+    QLabel *m_summary = nullptr;
     int m_currentSiteIndex = 0;
     QPointer<Browser> m_currentBrowser;
     bool m_searchMode = false;

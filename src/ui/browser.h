@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/loadoutcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -62,13 +64,19 @@ signals:
     // body of a form that posts (form-encoded) or of a navigate() with a body, else empty. The
     // navigation always goes ahead. A submitted form is reported once, with its body.
     void beforeNavigate(const QUrl &url, const QByteArray &body, bool isMainFrame);
-    // The top page's navigation has completed (also when it ended in an error page).
+    // The top page's navigation has committed: its answer has begun to arrive (after any redirects)
+    // and the page now shows its address, while its document still loads. Also when it ended in an
+    // error page. Once per load, before documentComplete; a load whose commit could not be told
+    // apart reports it just before documentComplete.
     void navigateComplete(const QUrl &url);
     // The top page's document has finished loading; follows navigateComplete.
     void documentComplete(const QUrl &url);
-    // Follows documentComplete: ok is false when the load failed or was stopped (the browser then
-    // shows an error page or what it had so far).
+    // Follows documentComplete: ok is false when the load failed, was stopped, or its page came
+    // with an HTTP error status (the browser then shows an error page, the server's page, or what
+    // it had so far).
     void loadFinished(bool ok);
+    // Follows loadFinished: how the load ended, with the HTTP status or the network error.
+    void loadOutcome(const LoadOutcome &outcome);
     // A page asked for a new window; opened tells whether popupsAllowed() let it open.
     void newWindow(const QUrl &requestedUrl, bool opened);
     // Fit for a progress bar: position progress out of maximum; back to 0 once a load has ended.

@@ -11,6 +11,7 @@ target_sources(korvalt_gui PRIVATE
 # Embedded browser
 target_sources(korvalt_gui PRIVATE
     ui/browser.h
+    ui/loadoutcome.cpp ui/loadoutcome.h
     ui/browsertoolbar.cpp ui/browsertoolbar.h
     ui/browserprofile.cpp ui/browserprofile.h
     ui/webenginebrowser.cpp ui/webenginebrowser.h

@@ -5,6 +5,7 @@
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -49,6 +50,30 @@ QWebEngineScript applicationScript(const QString &name, const QString &source)
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(true);
     return script;
+}
+
+LoadOutcome outcomeOf(const QWebEngineLoadingInfo &info)
+{
+    LoadOutcome outcome;
+    outcome.url = info.url();
+    const bool httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    if (httpStatus)
+        outcome.httpStatus = info.errorCode();
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+        return outcome;
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+        outcome.kind = LoadOutcome::Kind::Stopped;
+    } else if (httpStatus && info.errorCode() >= 400) {
+        outcome.kind = LoadOutcome::Kind::HttpError;
+    } else if (info.errorCode() == -3) {
+        // The engine's "aborted": stopped, or replaced by another navigation.
+        outcome.kind = LoadOutcome::Kind::Stopped;
+    } else {
+        outcome.kind = LoadOutcome::Kind::NetworkError;
+        outcome.errorCode = info.errorCode();
+        outcome.errorText = describeNetworkError(info.errorCode(), info.errorString());
+    }
+    return outcome;
 }
 
 bool sameTarget(const QUrl &a, const QUrl &b, bool withQuery)
@@ -159,6 +184,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_busy = true;
+        m_committed = false;
         emit busyChanged(true);
         reportHistory();
     });
@@ -167,14 +193,27 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_busy = false;
         const QUrl url = m_page->url();
-        emit navigateComplete(url);
+        if (!std::exchange(m_committed, true))
+            emit navigateComplete(url);
         emit documentComplete(url);
         emit loadFinished(ok);
         emit progressChange(0, 100);
         emit busyChanged(false);
         reportHistory();
     });
-    connect(m_page, &QWebEnginePage::urlChanged, this, [this] { reportHistory(); });
+    // The page takes the address of a load when the load commits (checked on Qt 6.4: not before the
+    // answer has arrived, and after redirects). A load that keeps the address (a reload, a form
+    // posting to its own page) shows no change; its commit is told at the end of the load.
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (m_busy && !std::exchange(m_committed, true))
+            emit navigateComplete(url);
+        reportHistory();
+    });
+    // Told after loadFinished.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            emit loadOutcome(outcomeOf(info));
+    });
     connect(m_page, &QWebEnginePage::newWindowRequested, this,
         [this](QWebEngineNewWindowRequest &request) { openPopup(request); });
 }

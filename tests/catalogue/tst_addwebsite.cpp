@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlTableModel>
@@ -161,9 +162,14 @@ void TestAddWebsite::walksThroughItsStates()
     QVERIFY(f.find<QToolButton>("bBack1")->isEnabled());
     QVERIFY(!f.find<QToolButton>("bNext1")->isEnabled());
 
-    f.browser()->finishLoad(QUrl(QStringLiteral("http://shop.example/search")), QStringLiteral("Search"));
+    // The page commits: the browser replaces the placeholder and the address box shows the
+    // address as sent; the search is asked for only once the document is there.
+    f.browser()->commitLoad(QUrl(QStringLiteral("http://shop.example/search?q=red shoes&t=\u00e9")));
     QVERIFY(f.shown("panWBBack"));
     QVERIFY(f.find<QToolButton>("bRefresh1")->isEnabled());
+    QCOMPARE(address->text(), QStringLiteral("http://shop.example/search?q=red%20shoes&t=%C3%A9"));
+    QCOMPARE(f.dialog->step(), TfrmAddWebsite::Step::EnterAddress);
+    f.browser()->endLoad(QStringLiteral("Search"));
     QVERIFY(f.shown("panTellSearch"));
     QVERIFY(!f.shown("panEnterURL"));
     QVERIFY(!f.shown("labLoginInfo"));
@@ -244,6 +250,31 @@ void TestAddWebsite::learnsAndSaves()
     f.request(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM&page=2"));
     f.browser()->finishLoad(QUrl(searchAddress), QStringLiteral("Results - Other"));
     QVERIFY(!f.shown("panTellSearch"));
+
+    // What was learnt can be seen before it is saved: the templates as Save writes them, with a
+    // preview of the exact request.
+    f.dialog->setRequestPreviewer([](const QString &a, const QString &b) {
+        return RequestPreview { QStringLiteral("<preview of %1>").arg(a),
+            b.isEmpty() ? QString() : QStringLiteral("<body>") };
+    });
+    f.find<QPushButton>("bShowRequest")->click();
+    auto *shown = f.dialog->findChild<QDialog *>(QStringLiteral("dlgLearntRequest"));
+    QVERIFY(shown && shown->isVisible());
+    const QString text
+        = shown->findChild<QPlainTextEdit *>(QStringLiteral("txtLearntRequest"))->toPlainText();
+    shown->close();
+    QVERIFY2(text.contains(QStringLiteral("Address:  ") + row.at(1) + QLatin1Char('\n')), qPrintable(text));
+    QCOMPARE(
+        text.contains(QStringLiteral("Body:     ") + row.at(2) + QLatin1Char('\n')), !row.at(2).isEmpty());
+    QCOMPARE(text.contains(QStringLiteral("Method:   POST")),
+        row.at(3) == QLatin1String("1") || row.at(6) == QLatin1String("1"));
+    if (row.at(4).isEmpty())
+        QVERIFY(text.contains(QStringLiteral("Login step: none\n")));
+    else
+        QVERIFY(text.contains(QStringLiteral("Login step (sent before the search in every search run)\n"
+                                             "  Method:   ")
+            + (row.at(6) == QLatin1String("1") ? QStringLiteral("POST") : QStringLiteral("GET"))));
+    QVERIFY(text.contains(QStringLiteral(" <preview of ") + row.at(1) + QStringLiteral(">\n")));
 
     if (!name.isNull())
         f.find<QLineEdit>("edName")->setText(name);

@@ -1,11 +1,14 @@
+#include "app/searchmain.h"
 #include "catalogue/editsite.h"
 #include "catalogue/siteediting.h"
 #include "editingharness.h"
 #include "selection/siteselection.h"
 #include "store/database.h"
+#include "store/siteextras.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -16,6 +19,7 @@ class TestEditSite : public QObject
 
 private slots:
     void fillsBoxesFromTheSelectedSite();
+    void showRequestShowsTheBoxesAsTheyWillBeSent();
     void changeStateAndCloseQuestion_data();
     void changeStateAndCloseQuestion();
     void saveWritesEveryColumnTrimmed_data();
@@ -108,6 +112,50 @@ void TestEditSite::fillsBoxesFromTheSelectedSite()
         QCOMPARE(box(dialog, "txtLoginURL")->text(), QString());
     });
     h.editing().cxEditSiteClick();
+}
+
+void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
+{
+    EditingHarness h({ QStringLiteral("Books") },
+        { { QStringLiteral("Alpha"), 2, QStringLiteral("http://a.test/find"),
+            QStringLiteral("q=[ZPQ-SEARCH-TERM]&x=1") } });
+    h.db().execute(QStringLiteral("UPDATE sites SET login_site_url = 'http://a.test/login'"));
+    SiteExtras extras(h.db());
+    SiteExtras::Extras stored;
+    stored.charset = QStringLiteral("windows-1251");
+    extras.write(1, stored);
+    h.selection().showFilteredRecords();
+    h.selectSite(QStringLiteral("Alpha"));
+    // The main window's own preview: the search run's filling.
+    h.editSite().setRequestPreviewer(
+        [&h](const QString &a, const QString &b) { return h.window().previewRequest(a, b); });
+
+    QString text;
+    h.editing().setShowModal([&](QDialog &dialog) {
+        dialog.show();
+        // An edit not saved yet is what the window shows: the boxes as they will be sent.
+        typeInto(box(dialog, "txtPosts"), QStringLiteral(" q=[ZPQ-SEARCH-TERM]&lang=ru "));
+        dialog.findChild<QPushButton *>(QStringLiteral("bShowRequest"))->click();
+        auto *shown = dialog.findChild<QDialog *>(QStringLiteral("dlgLearntRequest"));
+        QVERIFY(shown && shown->isVisible());
+        auto *textBox = shown->findChild<QPlainTextEdit *>(QStringLiteral("txtLearntRequest"));
+        QVERIFY(textBox && textBox->isReadOnly());
+        text = textBox->toPlainText();
+        shown->close();
+        h.prompter.answers << true;
+        h.editSite().bCancelClick();
+    });
+    h.editing().cxEditSiteClick();
+    QVERIFY(text.contains(QStringLiteral("Body:     q=[ZPQ-SEARCH-TERM]&lang=ru\n")));
+    QVERIFY(text.contains(QStringLiteral("Charset:  windows-1251\n")));
+    QVERIFY(text.contains(QStringLiteral("Login step (sent before the search in every search run)\n"
+                                         "  Method:   GET\n"
+                                         "  Address:  http://a.test/login\n")));
+    QVERIFY2(text.contains(QStringLiteral("  POST http://a.test/find\n")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("  q=red+shoes&lang=ru\n")), qPrintable(text));
+    // Nothing was saved by looking.
+    QCOMPARE(siteColumn(h, QStringLiteral("site_post"), QStringLiteral("1")),
+        QStringLiteral("q=[ZPQ-SEARCH-TERM]&x=1"));
 }
 
 void TestEditSite::changeStateAndCloseQuestion_data()

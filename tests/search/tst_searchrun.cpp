@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -35,7 +36,10 @@ private slots:
     void newSearchThenSecondSearchDestroysOldPages();
     void badFlagsAndSchemesDoNotStopTheRun();
     void loginGoesFirstThenTheSearch();
+    void everyRunLogsInBeforeItsSearch();
+    void toolbarFollowsTheCommitWithTheAddressAsSent();
     void pageStatesAreShownBesideTheNames();
+    void entriesAndSummaryTellEachOutcome();
     void newProjectWhileSearchIsOnShow();
 
 private:
@@ -383,8 +387,130 @@ void TestSearchRun::pageStatesAreShownBesideTheNames()
     b.at(1)->finishLoad(QUrl(QStringLiteral("http://b/")), QStringLiteral("B"), false);
     QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
     QCOMPARE(m_window->searchRun().pageState(1), SearchRun::PageState::Failed);
-    QCOMPARE(searchedNames(), (QStringList { "A", "B" }));
+    QCOMPARE(searchedNames(), (QStringList { "A", QStringLiteral("B \u2014 connection failed") }));
     QVERIFY(!child<QListWidget>("lstSelectSite")->item(0)->icon().isNull());
+}
+
+void TestSearchRun::everyRunLogsInBeforeItsSearch()
+{
+    start({ { QStringLiteral("Members"), 1, QStringLiteral("http://m.test/find?q=[ZPQ-SEARCH-TERM]") } });
+    m_window->database().execute(QStringLiteral(
+        "UPDATE sites SET login_site_url = 'http://m.test/login', login_site_post = 'user=me&pw=secret'"));
+    m_window->selection().showFilteredRecords();
+
+    for (const QString &term : { QStringLiteral("gold"), QStringLiteral("silver") }) {
+        if (m_window->searchRun().inSearchMode())
+            child<QPushButton>("cxSearchAgain")->click();
+        type(term);
+        m_window->searchRun().bGoClick();
+        QList<FakeBrowser *> b = liveBrowsers();
+        QCOMPARE(b.size(), 1);
+        QCOMPARE(b.at(0)->navigations.size(), 1);
+        QCOMPARE(b.at(0)->navigations.first().address, QStringLiteral("http://m.test/login"));
+        QCOMPARE(b.at(0)->navigations.first().body, QByteArray("user=me&pw=secret"));
+        // The login's answer has arrived (its cookies with it): the search goes out at once, in a
+        // browser of the same factory, while the login page still loads.
+        b.at(0)->commitLoad(QUrl(QStringLiteral("http://m.test/welcome")));
+        b = liveBrowsers();
+        QCOMPARE(b.size(), 2);
+        QCOMPARE(b.at(1)->navigations.first().address, QStringLiteral("http://m.test/find?q=") + term);
+        QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+        b.at(0)->endLoad(QStringLiteral("Welcome"));
+        QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+        b.at(1)->finishLoad(QUrl(QStringLiteral("http://m.test/find?q=") + term), QStringLiteral("Found"));
+        QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
+    }
+}
+
+void TestSearchRun::toolbarFollowsTheCommitWithTheAddressAsSent()
+{
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
+    type(QStringLiteral("x"));
+    m_window->searchRun().bGoClick();
+    const QList<FakeBrowser *> b = liveBrowsers();
+    auto *link = child<QLineEdit>("edLink2");
+    QCOMPARE(link->text(), QString());
+    QVERIFY(!child<QToolButton>("bRefresh1")->isEnabled() || link->text().isEmpty());
+
+    // The page on show has committed; its document is still on the way.
+    b.at(0)->commitLoad(
+        QUrl(QStringLiteral("http://a.test/r?q=red shoes&w=\u043a\u043d\u0438\u0433\u0430#top")));
+    const QString sent = QStringLiteral("http://a.test/r?q=red%20shoes&w=%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0#top");
+    QCOMPARE(link->text(), sent);
+    QVERIFY(child<QToolButton>("bStop1")->isEnabled());
+    QVERIFY(child<QToolButton>("bRefresh1")->isEnabled());
+    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+    // A commit of a page not on show leaves the box alone.
+    b.at(1)->commitLoad(QUrl(QStringLiteral("http://b.test/other")));
+    QCOMPARE(link->text(), sent);
+
+    child<QPushButton>("bCopy")->click();
+    QCOMPARE(QApplication::clipboard()->text(), sent);
+    child<QPushButton>("bLaunch")->click();
+    QCOMPARE(m_h->opened.size(), 1);
+    QCOMPARE(m_h->opened.first().toString(QUrl::FullyEncoded), sent);
+
+    b.at(0)->endLoad(QStringLiteral("A results"));
+    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
+    // Shown again later: the same form.
+    child<QAction>("dxNext")->trigger();
+    child<QAction>("dxFirst")->trigger();
+    QCOMPARE(link->text(), sent);
+}
+
+void TestSearchRun::entriesAndSummaryTellEachOutcome()
+{
+    start({ { QStringLiteral("A Forbidden"), 1 }, { QStringLiteral("B Nowhere"), 1 },
+        { QStringLiteral("C Local file"), 1, QStringLiteral("file:///tmp/[ZPQ-SEARCH-TERM]") },
+        { QStringLiteral("D Slow"), 1 }, { QStringLiteral("E Fine"), 1 } });
+    type(QStringLiteral("x"));
+    m_window->searchRun().bGoClick();
+    auto *summary = child<QLabel>("labRunSummary");
+    QVERIFY(summary->isVisibleTo(m_window));
+    QCOMPARE(summary->text(), QStringLiteral("0 of 5 loaded \u00b7 1 failed \u00b7 4 loading"));
+
+    const QList<FakeBrowser *> b = liveBrowsers();
+    QCOMPARE(b.size(), 4);
+    LoadOutcome forbidden;
+    forbidden.kind = LoadOutcome::Kind::HttpError;
+    forbidden.httpStatus = 403;
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://127.0.0.1/search?q=x")), QStringLiteral("No"), forbidden);
+    LoadOutcome nowhere;
+    nowhere.kind = LoadOutcome::Kind::NetworkError;
+    nowhere.errorCode = -105;
+    nowhere.errorText = describeNetworkError(-105);
+    b.at(1)->finishLoad(QUrl(QStringLiteral("http://nowhere.test/")), QString(), nowhere);
+    b.at(3)->finishLoad(QUrl(QStringLiteral("http://127.0.0.1/search?q=x")), QStringLiteral("Fine"));
+    b.at(2)->commitLoad(QUrl(QStringLiteral("http://127.0.0.1/search?q=x"))); // still loading
+
+    const QString dash = QStringLiteral(" \u2014 ");
+    QCOMPARE(searchedNames(),
+        (QStringList { QStringLiteral("A Forbidden") + dash + QStringLiteral("HTTP 403"),
+            QStringLiteral("B Nowhere") + dash + QStringLiteral("host not found"),
+            QStringLiteral("C Local file") + dash + QStringLiteral("not sent: not a web address"),
+            QStringLiteral("D Slow"), QStringLiteral("E Fine") }));
+    const QVector<SearchRun::PageState> states { SearchRun::PageState::Failed, SearchRun::PageState::Failed,
+        SearchRun::PageState::Failed, SearchRun::PageState::Loading, SearchRun::PageState::Loaded };
+    for (int i = 0; i < states.size(); ++i)
+        QCOMPARE(m_window->searchRun().pageState(i), states.at(i));
+    QCOMPARE(m_window->searchRun().pageReason(0), QStringLiteral("HTTP 403"));
+    QCOMPARE(m_window->searchRun().pageReason(4), QString());
+    auto *list = child<QListWidget>("lstSelectSite");
+    QVERIFY(list->item(2)->toolTip().contains(QStringLiteral("http:// or https://")));
+    QVERIFY(list->item(1)->toolTip().contains(QStringLiteral("host not found")));
+    QCOMPARE(summary->text(), QStringLiteral("1 of 5 loaded \u00b7 3 failed \u00b7 1 loading"));
+
+    // Refresh on a failed page: it is loading again, and then tells its new outcome.
+    list->setCurrentRow(0);
+    emit b.at(0)->busyChanged(true);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("A Forbidden"));
+    QCOMPARE(summary->text(), QStringLiteral("1 of 5 loaded \u00b7 2 failed \u00b7 2 loading"));
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://127.0.0.1/search?q=x")), QStringLiteral("Yes"));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("A Forbidden"));
+    QCOMPARE(summary->text(), QStringLiteral("2 of 5 loaded \u00b7 2 failed \u00b7 1 loading"));
+
+    child<QPushButton>("cxSearchAgain")->click();
+    QVERIFY(!summary->isVisibleTo(m_window));
 }
 
 void TestSearchRun::newProjectWhileSearchIsOnShow()

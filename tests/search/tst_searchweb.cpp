@@ -9,7 +9,9 @@
 #include "webwait.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QtTest>
 
 class TestSearchWeb : public QObject
@@ -18,6 +20,7 @@ class TestSearchWeb : public QObject
 
 private slots:
     void getAndPostSitesSearchedAtOnce();
+    void entriesTellForbiddenAndUnreachableSites();
 };
 
 void TestSearchWeb::getAndPostSitesSearchedAtOnce()
@@ -66,6 +69,50 @@ void TestSearchWeb::getAndPostSitesSearchedAtOnce()
             10000);
         window.searchRun().SetBrowserVisible(window.searchRun().searchedSiteIndices().at(2), true);
         window.searchRun().bStop1Click();
+        server.close();
+    }
+}
+
+void TestSearchWeb::entriesTellForbiddenAndUnreachableSites()
+{
+    HttpServer server;
+    QVERIFY(server.start());
+    HttpServer::Response forbidden
+        = HttpServer::Response::html("<html><title>No</title><body>no</body></html>");
+    forbidden.status = 403;
+    server.setPage("/forbidden", forbidden);
+    server.setPage("/found", "<html><title>Found</title><body>yes</body></html>");
+    HttpServer gone;
+    QVERIFY(gone.start());
+    const QString goneBase = gone.url(QString()).toString();
+    gone.close(); // nobody listens there any more: the connection is refused
+
+    MainWindowHarness h;
+    h.useRealBrowsers();
+    const QString base = server.url(QString()).toString();
+    const QString project = ProjectFixture::create(h.filePath(QStringLiteral("p.tdl")), {},
+        { { QStringLiteral("A forbidden"), 1, base + QStringLiteral("/forbidden?q=[ZPQ-SEARCH-TERM]") },
+            { QStringLiteral("B gone"), 1, goneBase + QStringLiteral("/s?q=[ZPQ-SEARCH-TERM]") },
+            { QStringLiteral("C found"), 1, base + QStringLiteral("/found?q=[ZPQ-SEARCH-TERM]") } });
+    {
+        TfrmMain &window = h.start(project);
+        window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("tea"));
+        window.searchRun().bGoClick();
+        QVERIFY(h.prompter.shown.isEmpty());
+
+        auto *list = window.findChild<QListWidget *>(QStringLiteral("lstSelectSite"));
+        auto *summary = window.findChild<QLabel *>(QStringLiteral("labRunSummary"));
+        QVERIFY(list && summary);
+        const QString dash = QStringLiteral(" \u2014 ");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            list->item(0)->text(), QStringLiteral("A forbidden") + dash + QStringLiteral("HTTP 403"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->item(1)->text(),
+            QStringLiteral("B gone") + dash + QStringLiteral("connection refused"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(2), SearchRun::PageState::Loaded, 30000);
+        QCOMPARE(list->item(2)->text(), QStringLiteral("C found"));
+        QCOMPARE(window.searchRun().pageState(0), SearchRun::PageState::Failed);
+        QCOMPARE(window.searchRun().pageState(1), SearchRun::PageState::Failed);
+        QCOMPARE(summary->text(), QStringLiteral("1 of 3 loaded \u00b7 2 failed \u00b7 0 loading"));
         server.close();
     }
 }

@@ -27,13 +27,41 @@ bool FakeBrowser::goForward()
 
 void FakeBrowser::finishLoad(const QUrl &url, const QString &title, bool ok)
 {
+    LoadOutcome outcome;
+    if (!ok) {
+        outcome.kind = LoadOutcome::Kind::NetworkError;
+        outcome.errorCode = -104;
+        outcome.errorText = describeNetworkError(outcome.errorCode);
+    }
+    finishLoad(url, title, outcome);
+}
+
+void FakeBrowser::finishLoad(const QUrl &url, const QString &title, const LoadOutcome &outcome)
+{
+    commitLoad(url);
+    endLoad(title, outcome);
+}
+
+void FakeBrowser::commitLoad(const QUrl &url)
+{
     currentUrl = url;
+    if (!busy) {
+        busy = true;
+        emit busyChanged(true);
+    }
+    emit navigateComplete(url);
+}
+
+void FakeBrowser::endLoad(const QString &title, const LoadOutcome &outcome)
+{
     currentTitle = title;
     const bool wasBusy = busy;
     busy = false;
-    emit navigateComplete(url);
-    emit documentComplete(url);
-    emit loadFinished(ok);
+    LoadOutcome told = outcome;
+    told.url = currentUrl;
+    emit documentComplete(currentUrl);
+    emit loadFinished(!outcome.failed());
+    emit loadOutcome(told);
     if (wasBusy)
         emit busyChanged(false);
 }

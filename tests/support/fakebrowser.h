@@ -47,9 +47,15 @@ public:
     bool popupsAllowed() const override { return m_popupsAllowed; }
 
     // navigate() makes the browser busy (busyChanged) until a page arrives.
-    // A page has arrived: sets address and title, then raises navigateComplete, documentComplete,
-    // loadFinished(ok) and busyChanged(false) when it was busy.
+    // A page has arrived: commitLoad(url), then endLoad(title, outcome), with an outcome that is
+    // Loaded for ok and a connection failure otherwise.
     void finishLoad(const QUrl &url, const QString &title, bool ok = true);
+    void finishLoad(const QUrl &url, const QString &title, const LoadOutcome &outcome);
+    // The navigation has committed: sets the address, busy, and raises navigateComplete.
+    void commitLoad(const QUrl &url);
+    // The document has finished: sets the title, not busy, and raises documentComplete,
+    // loadFinished (ok when the outcome is no failure) and loadOutcome.
+    void endLoad(const QString &title, const LoadOutcome &outcome = LoadOutcome());
     // A page asks for a window; raises newWindow as the real browser would and returns whether it
     // opened.
     bool requestPopup(const QUrl &url);

@@ -1,0 +1,177 @@
+// The browser over the real engine: when it tells that a navigation committed, and how loads end.
+#include "httpserver.h"
+#include "ui/browserprofile.h"
+#include "ui/loadoutcome.h"
+#include "ui/webenginebrowser.h"
+#include "webwait.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(LoadOutcome::Kind)
+
+class TestWebEngineBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void networkErrorsInPlainWords_data();
+    void networkErrorsInPlainWords();
+    void commitComesWithTheAnswerBeforeTheDocument();
+    void outcomeTellsStatusOrNetworkError_data();
+    void outcomeTellsStatusOrNetworkError();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<BrowserProfile> m_profile;
+    HttpServer m_server;
+    quint16 m_closedPort = 0;
+};
+
+void TestWebEngineBrowser::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_profile = std::make_unique<BrowserProfile>(m_dir.path());
+    QVERIFY(m_server.start());
+    HttpServer closed;
+    QVERIFY(closed.start());
+    m_closedPort = closed.port();
+    closed.close();
+}
+
+void TestWebEngineBrowser::cleanupTestCase()
+{
+    m_profile.reset();
+}
+
+void TestWebEngineBrowser::networkErrorsInPlainWords_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("name not resolved") << -105 << "net::ERR_NAME_NOT_RESOLVED"
+                                       << "host not found";
+    QTest::newRow("resolution failed") << -137 << ""
+                                       << "host not found";
+    QTest::newRow("refused") << -102 << "net::ERR_CONNECTION_REFUSED"
+                             << "connection refused";
+    QTest::newRow("connection timed out") << -118 << ""
+                                          << "timed out";
+    QTest::newRow("timed out") << -7 << ""
+                               << "timed out";
+    QTest::newRow("offline") << -106 << ""
+                             << "no network connection";
+    QTest::newRow("certificate authority") << -202 << "net::ERR_CERT_AUTHORITY_INVALID"
+                                           << "certificate error";
+    QTest::newRow("certificate last") << -299 << ""
+                                      << "certificate error";
+    QTest::newRow("no words, engine text") << -999 << "net::ERR_SOMETHING"
+                                           << "net::ERR_SOMETHING";
+    QTest::newRow("no words, no text") << -999 << ""
+                                       << "network error -999";
+}
+
+void TestWebEngineBrowser::networkErrorsInPlainWords()
+{
+    QFETCH(int, code);
+    QFETCH(QString, fallback);
+    QFETCH(QString, words);
+    QCOMPARE(describeNetworkError(code, fallback), words);
+}
+
+void TestWebEngineBrowser::commitComesWithTheAnswerBeforeTheDocument()
+{
+    // The answer comes late, and the document then waits for a later picture.
+    const int answerDelay = 800;
+    m_server.setPage("/slow",
+        HttpServer::Response::html(
+            "<html><title>Slow</title><body><img src=/picture></body></html>", answerDelay));
+    m_server.setPage("/picture", HttpServer::Response::html("not really", 1500));
+    m_server.setPage("/moved", HttpServer::Response::redirect("/slow?x=1"));
+    QElapsedTimer sinceAsked;
+    connect(&m_server, &HttpServer::requestReceived, this, [&](const HttpServer::Request &request) {
+        if (request.path() == "/slow")
+            sinceAsked.start();
+    });
+
+    Browser *browser = m_profile->createBrowser(nullptr);
+    QSignalSpy committed(browser, &Browser::navigateComplete);
+    QSignalSpy finished(browser, &Browser::documentComplete);
+    qint64 committedAfter = -1;
+    int finishedAtCommit = -1;
+    connect(browser, &Browser::navigateComplete, this, [&] {
+        committedAfter = sinceAsked.isValid() ? sinceAsked.elapsed() : -1;
+        finishedAtCommit = int(finished.size());
+    });
+    QVERIFY(browser->navigate(m_server.url(QStringLiteral("/moved")).toString()));
+    QVERIFY(committed.wait(20000));
+    QCOMPARE(committed.size(), 1);
+    QCOMPARE(committed.first().first().toUrl(), m_server.url(QStringLiteral("/slow?x=1")));
+    QCOMPARE(finishedAtCommit, 0);
+    QVERIFY2(committedAfter >= answerDelay - 50, qPrintable(QString::number(committedAfter)));
+    QVERIFY(browser->isBusy());
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QCOMPARE(committed.size(), 1); // once per load
+
+    // A load that keeps its address still tells its commit, at the latest with its document.
+    m_server.setPage("/slow", HttpServer::Response::html("<html><title>Again</title></html>"));
+    browser->refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+    QCOMPARE(committed.size(), 2);
+    disconnect(&m_server, nullptr, this, nullptr);
+    delete browser;
+}
+
+void TestWebEngineBrowser::outcomeTellsStatusOrNetworkError_data()
+{
+    QTest::addColumn<QString>("address"); // a path on the test's server, or a whole address
+    QTest::addColumn<LoadOutcome::Kind>("kind");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("found") << "/found" << LoadOutcome::Kind::Loaded << 200 << "";
+    QTest::newRow("forbidden") << "/forbidden" << LoadOutcome::Kind::HttpError << 403 << "HTTP 403";
+    QTest::newRow("missing") << "/missing" << LoadOutcome::Kind::HttpError << 404 << "HTTP 404";
+    QTest::newRow("server error") << "/broken" << LoadOutcome::Kind::HttpError << 500 << "HTTP 500";
+    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/x").arg(m_closedPort)
+                             << LoadOutcome::Kind::NetworkError << 0 << "connection refused";
+}
+
+void TestWebEngineBrowser::outcomeTellsStatusOrNetworkError()
+{
+    QFETCH(QString, address);
+    QFETCH(LoadOutcome::Kind, kind);
+    QFETCH(int, httpStatus);
+    QFETCH(QString, reason);
+    m_server.setPage("/found", "<html><title>Found</title><body>yes</body></html>");
+    for (const auto &[path, status] :
+        { std::pair { "/forbidden", 403 }, { "/missing", 404 }, { "/broken", 500 } }) {
+        HttpServer::Response answer
+            = HttpServer::Response::html("<html><title>No</title><body>no</body></html>");
+        answer.status = status;
+        m_server.setPage(path, answer);
+    }
+    const QString url = address.startsWith(u'/') ? m_server.url(address).toString() : address;
+
+    Browser *browser = m_profile->createBrowser(nullptr);
+    QSignalSpy finished(browser, &Browser::loadFinished);
+    QSignalSpy outcomes(browser, &Browser::loadOutcome);
+    QVERIFY(browser->navigate(url));
+    QVERIFY(outcomes.wait(20000));
+    QCOMPARE(finished.size(), 1); // before the outcome
+    const auto outcome = outcomes.first().first().value<LoadOutcome>();
+    QCOMPARE(outcome.kind, kind);
+    QCOMPARE(outcome.httpStatus, httpStatus);
+    QCOMPARE(outcome.reason(), reason);
+    QCOMPARE(finished.first().first().toBool(), !outcome.failed());
+    QCOMPARE(outcome.url, QUrl(url));
+    delete browser;
+}
+
+KORVALT_WEB_TEST_MAIN(TestWebEngineBrowser)
+#include "tst_webenginebrowser.moc"
