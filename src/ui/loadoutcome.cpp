@@ -69,6 +69,10 @@ QString describeNetworkError(int code, const QString &fallback)
         return QStringLiteral("address scheme not supported");
     case -310:
         return QStringLiteral("too many redirects");
+    case -312:
+        return QStringLiteral("port blocked by the browser");
+    case -311:
+        return QStringLiteral("address blocked by the browser");
     case -320:
     case -321:
         return QStringLiteral("invalid answer from the server");

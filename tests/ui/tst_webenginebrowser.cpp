@@ -69,6 +69,8 @@ void TestWebEngineBrowser::networkErrorsInPlainWords_data()
                                            << "certificate error";
     QTest::newRow("certificate last") << -299 << ""
                                       << "certificate error";
+    QTest::newRow("unsafe port") << -312 << "net::ERR_UNSAFE_PORT"
+                                 << "port blocked by the browser";
     QTest::newRow("no words, engine text") << -999 << "net::ERR_SOMETHING"
                                            << "net::ERR_SOMETHING";
     QTest::newRow("no words, no text") << -999 << ""
