@@ -11,4 +11,5 @@ target_sources(korvalt_core PRIVATE
     store/databasemessages.h
     store/charsetencoding.cpp store/charsetencoding.h
     store/siteextras.cpp store/siteextras.h
+    store/formentries.cpp store/formentries.h
 )
