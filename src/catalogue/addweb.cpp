@@ -454,6 +454,8 @@ void TfrmAddWebsite::wbBeforeNavigate2(
     LearnerInput input;
     input.address = address;
     input.body = PostDataToText(postData);
+    if (!form.charset.isEmpty())
+        input.charset = form.charset;
     input.userName = m_txtUser->text();
     input.password = m_txtPassword->text();
     input.learnt = m_learnt;

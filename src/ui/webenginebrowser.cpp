@@ -292,6 +292,8 @@ bool WebEngineBrowser::navigate(const QString &address, const QByteArray &body, 
 // bytes in that charset and posted by a form with accept-charset windows-1252 are sent as exactly
 // those bytes, and escaped by the engine's own rules, which made the body in the first place. Only a
 // urlencoded piece without "=" comes back with one; a multipart body gets the engine's boundary.
+// The blank page stays in the history behind such a POST (a form cannot replace it); it is rare:
+// only an action whose own address holds escapes QUrl decodes takes this way.
 void WebEngineBrowser::navigateExactly(const QString &address, const QByteArray &body, const QString &headers)
 {
     const QString target = jsonString(address);

@@ -204,6 +204,8 @@ void TestExactReplay::replaysWhatTheFormSends()
             LearnerInput input;
             input.address = sent.address.isEmpty() ? url.toString(QUrl::FullyEncoded) : sent.address;
             input.body = PostDataToText(body);
+            if (!sent.charset.isEmpty())
+                input.charset = sent.charset;
             input.searchTexts = QStringList { kPlaceholder };
             input.armed = true;
             input.learnt = learnt.learnt();
@@ -233,6 +235,8 @@ void TestExactReplay::replaysWhatTheFormSends()
     // Korvalt's request for each term, from a browser of its own, as a search sends it.
     auto *replay = m_profile->createBrowser(nullptr);
     std::unique_ptr<Browser> replayOwner(replay);
+    // The blank page an exact navigation starts from is none of the caller's business.
+    QSignalSpy completed(replay, &Browser::navigateComplete);
     QStringList mismatched;
     for (int i = 0; i < kTerms.size(); ++i) {
         const FilledRequest filled = FillPlaceholders(
@@ -243,6 +247,9 @@ void TestExactReplay::replaysWhatTheFormSends()
         QVERIFY(replay->navigate(request.address, request.body, request.headers));
         QTRY_COMPARE_WITH_TIMEOUT(searches().size(), sent + 1, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 15000);
+        // A GET replaces the blank page it may start from; a POST through a form cannot.
+        if (i == 0 && !post)
+            QVERIFY(!replay->goBack());
         const HttpServer::Request ours = searches().last();
         const HttpServer::Request &theirs = reference.at(i);
         if (ours.method != theirs.method || ours.target != theirs.target
@@ -255,6 +262,8 @@ void TestExactReplay::replaysWhatTheFormSends()
         }
     }
     QCOMPARE(mismatched, differing);
+    for (const QList<QVariant> &signal : std::as_const(completed))
+        QCOMPARE(signal.at(0).toUrl().scheme(), QStringLiteral("http"));
     server.close();
 }
 
