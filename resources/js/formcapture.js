@@ -1,6 +1,8 @@
 // Runs in the application world of every frame (page scripts cannot see it) and reports each form
-// submission of the document to Korvalt: the form's method, its target address and its entry list
-// in application/x-www-form-urlencoded form, which is the body a posting form sends. The top frame
+// submission of the document to Korvalt: the form's method, its target address, its entry list as
+// [name, value] pairs (JSON), its enctype, and what decides its charset (the form's accept-charset
+// and the document's charset). Korvalt encodes the entries itself: URLSearchParams only knows UTF-8,
+// and a form on a page in another charset sends its entries in that charset. The top frame
 // reports through the web channel; a frame has no channel and posts its reports to the top frame
 // (a page could forge such a message, but only for a navigation that really happens, and a page
 // decides what its own forms send anyway).
@@ -19,9 +21,12 @@
     // Read through the prototype: a form control named "action" or "method" shadows the property.
     var formAction = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'action').get;
     var formMethod = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'method').get;
+    var formEnctype = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'enctype').get;
+    var formAcceptCharset = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'acceptCharset').get;
 
     function deliver(report) {
-        bridge.formSubmitted(report.method, report.action, report.body);
+        bridge.formSubmitted(report.method, report.action, report.entries, report.acceptCharset,
+            report.pageCharset, report.enctype);
     }
 
     // Only the top frame has the channel; a frame hands its reports up to the top frame.
@@ -42,10 +47,14 @@
         });
         window.addEventListener('message', function (event) {
             var entry = event.data && event.data.korvaltFormCapture;
-            if (event.source === window || !entry || typeof entry.method !== 'string'
-                || typeof entry.action !== 'string' || typeof entry.body !== 'string')
+            var fields = ['method', 'action', 'entries', 'acceptCharset', 'pageCharset', 'enctype'];
+            if (event.source === window || !entry || fields.some(function (name) {
+                return typeof entry[name] !== 'string';
+            }))
                 return;
-            report({ method: entry.method, action: entry.action, body: entry.body });
+            var copy = {};
+            fields.forEach(function (name) { copy[name] = entry[name]; });
+            report(copy);
         }, true);
     }
 
@@ -66,7 +75,10 @@
         submitters.delete(form);
         var method = formMethod.call(form);
         var action = formAction.call(form);
+        var enctype = formEnctype.call(form);
         if (submitter) {
+            if (submitter.hasAttribute('formenctype'))
+                enctype = submitter.formEnctype;
             if (submitter.hasAttribute('formmethod'))
                 method = submitter.formMethod;
             if (submitter.hasAttribute('formaction'))
@@ -74,11 +86,18 @@
         }
         if (method === 'dialog')
             return;
-        var params = new URLSearchParams();
+        var entries = [];
         for (var entry of event.formData) {
             var value = typeof entry[1] === 'string' ? entry[1] : entry[1].name;
-            params.append(lineBreaks(entry[0]), lineBreaks(value));
+            entries.push([lineBreaks(entry[0]), lineBreaks(value)]);
         }
-        report({ method: method, action: action, body: params.toString() });
+        report({
+            method: method,
+            action: action,
+            entries: JSON.stringify(entries),
+            acceptCharset: formAcceptCharset.call(form),
+            pageCharset: document.characterSet,
+            enctype: enctype
+        });
     }, true);
 })();

@@ -6,8 +6,10 @@
 #include "catalogue/keywordgrid.h"
 #include "catalogue/learner.h"
 #include "store/cataloguestore.h"
+#include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/databasemessages.h"
+#include "store/siteextras.h"
 #include "store/webaddress.h"
 #include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
@@ -339,6 +341,7 @@ bool TfrmAddWebsite::prepare()
     m_learnt = false;
     m_addressTemplate.clear();
     m_bodyTemplate.clear();
+    m_learntForm = SentForm();
     m_keywordErrorShown = false;
     createBrowser();
     edNameChange();
@@ -353,9 +356,12 @@ void TfrmAddWebsite::createBrowser()
     m_browser->setSilent(true);
     // Pages cannot open windows or pop-ups from this dialog.
     m_browser->setPopupsAllowed(false);
-    connect(m_browser, &Browser::beforeNavigate, this, [this](const QUrl &url, const QByteArray &body, bool) {
-        wbBeforeNavigate2(url.toString(QUrl::FullyEncoded), body);
-    });
+    connect(m_browser, &Browser::beforeNavigate, this,
+        [this](const QUrl &url, const QByteArray &body, bool, const SentForm &form) {
+            // A form's own address where the browser knows it: a QUrl loses escapes such as %7E.
+            wbBeforeNavigate2(
+                form.address.isEmpty() ? url.toString(QUrl::FullyEncoded) : form.address, body, form);
+        });
     connect(m_browser, &Browser::navigateComplete, this, &TfrmAddWebsite::wbNavigateComplete2);
     connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
@@ -508,11 +514,14 @@ bool TfrmAddWebsite::readSearchTexts(QStringList &texts)
     }
 }
 
-void TfrmAddWebsite::wbBeforeNavigate2(const QString &address, const QByteArray &postData)
+void TfrmAddWebsite::wbBeforeNavigate2(
+    const QString &address, const QByteArray &postData, const SentForm &form)
 {
     LearnerInput input;
     input.address = address;
     input.body = PostDataToText(postData);
+    if (!form.charset.isEmpty())
+        input.charset = form.charset;
     input.userName = m_txtUser->text();
     input.password = m_txtPassword->text();
     input.learnt = m_learnt;
@@ -530,6 +539,7 @@ void TfrmAddWebsite::wbBeforeNavigate2(const QString &address, const QByteArray 
     if (result.learnt()) {
         m_addressTemplate = result.addressTemplate;
         m_bodyTemplate = result.bodyTemplate;
+        m_learntForm = form;
         m_learnt = true;
         // The page on show is still the one the search was sent from.
         m_edName->setText(CutSearchPageTitle(m_browser ? m_browser->title() : QString()));
@@ -603,6 +613,14 @@ void TfrmAddWebsite::bOKClick()
 
     try {
         CatalogueStore(m_db).addSite(site);
+        // A search learnt from a form is replayed in the form's charset and enctype.
+        if (!m_learntForm.charset.isEmpty()) {
+            SiteExtras::Extras extras;
+            extras.charset = m_learntForm.charset;
+            if (!m_learntForm.enctype.isEmpty())
+                extras.enctype = m_learntForm.enctype;
+            SiteExtras(m_db).write(m_db.lastInsertRowId(), extras);
+        }
     } catch (const DatabaseError &error) {
         m_prompter.warning(DatabaseMessages::writeError(error.message()));
         close();

@@ -64,6 +64,8 @@ public:
     // The learnt templates that Save writes; empty until a search is learnt.
     QString addressTemplate() const { return m_addressTemplate; }
     QString bodyTemplate() const { return m_bodyTemplate; }
+    // How the learnt form is sent (charset, enctype); Save keeps them with the site.
+    SentForm learntForm() const { return m_learntForm; }
     // The captured login request, word for word; empty when none was captured.
     QString loginAddress() const { return m_loginAddress; }
     QString loginBody() const { return m_loginBody; }
@@ -95,7 +97,8 @@ private:
     void bNext1Click();
     void bStop1Click();
     void bRefresh1Click();
-    void wbBeforeNavigate2(const QString &address, const QByteArray &postData);
+    void wbBeforeNavigate2(
+        const QString &address, const QByteArray &postData, const SentForm &form = SentForm());
     void wbNavigateComplete2(const QUrl &url);
     // A page finished loading; ok is false when it failed.
     void wbDocumentComplete(bool ok);
@@ -123,6 +126,7 @@ private:
     bool m_keywordErrorShown = false;
     QString m_addressTemplate;
     QString m_bodyTemplate;
+    SentForm m_learntForm;
     QString m_loginAddress;
     QString m_loginBody;
     QStringList m_categoryIds;

@@ -1,5 +1,6 @@
 #include "learner.h"
 
+#include "store/charsetencoding.h"
 #include "store/formencoding.h"
 
 namespace {
@@ -21,13 +22,13 @@ QString trimBlanks(const QString &text)
 }
 
 // The forms in which a request may carry a typed value.
-QStringList carriedForms(const QString &value)
+QStringList carriedForms(const QString &value, const QString &charset)
 {
     if (value.isEmpty())
         return {};
     QStringList forms { SpacesToPlus(value) };
     // For a value of letters, digits, "-", "_", "." and spaces both forms are the same.
-    const QString encoded = formEncode(value);
+    const QString encoded = formEncodeIn(value, charset);
     if (encoded != forms.first())
         forms << encoded;
     return forms;
@@ -88,8 +89,10 @@ LearnerResult learnRequest(const LearnerInput &input)
     const bool mayLearn = !input.learnt && input.armed;
 
     if (!input.userName.isEmpty() || !input.password.isEmpty()) {
-        const bool userPresent = carries(carriedForms(input.userName), input.address, input.body);
-        const bool passwordPresent = carries(carriedForms(input.password), input.address, input.body);
+        const bool userPresent
+            = carries(carriedForms(input.userName, input.charset), input.address, input.body);
+        const bool passwordPresent
+            = carries(carriedForms(input.password, input.charset), input.address, input.body);
         if (userPresent && passwordPresent && mayLearn) {
             result.loginCaptured = true;
             result.loginAddress = input.address;
@@ -100,7 +103,7 @@ LearnerResult learnRequest(const LearnerInput &input)
     QString address = input.address;
     QString body = input.body;
     for (const QString &searchText : input.searchTexts) {
-        const QStringList forms = carriedForms(searchText);
+        const QStringList forms = carriedForms(searchText, input.charset);
         if (!mayLearn || !carries(forms, address, body))
             continue;
         ++result.matchCount;

@@ -32,6 +32,7 @@ struct LearnerInput
 {
     QString address; // the request's full address, as sent
     QString body; // PostDataToText of its body
+    QString charset = QStringLiteral("UTF-8"); // the charset the request's form was encoded in
     QStringList searchTexts; // Search_Text of every search field, in table order
     QString userName; // typed in the dialog, to recognise the login request
     QString password;
@@ -56,7 +57,8 @@ struct LearnerResult
     bool learnt() const { return matchCount > 0; }
 };
 
-// A value counts as carried by a request when its plus form or its form-encoded form occurs in the
-// address or the body, in its exact letter case. Once found, every occurrence in any letter case
-// is replaced, in address and body, fields in table order, each seeing the replacements before it.
+// A value counts as carried by a request when its plus form or its form-encoded form (in the
+// request's charset) occurs in the address or the body, in its exact letter case. Once found, every
+// occurrence in any letter case is replaced, in address and body, fields in table order, each seeing the
+// replacements before it.
 LearnerResult learnRequest(const LearnerInput &input);

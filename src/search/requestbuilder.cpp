@@ -1,5 +1,6 @@
 #include "requestbuilder.h"
 
+#include "store/charsetencoding.h"
 #include "store/formencoding.h"
 
 namespace {
@@ -10,13 +11,14 @@ enum class Encoding
     Form
 };
 
-QString encode(const QString &value, Encoding encoding)
+QString encode(const QString &value, Encoding encoding, const QString &charset)
 {
-    return encoding == Encoding::Form ? formEncode(value) : pathEncode(value);
+    return encoding == Encoding::Form ? formEncodeIn(value, charset) : pathEncode(value);
 }
 
 // Replaces every occurrence of token in text, picking the encoding by where the occurrence stands.
-QString replaceToken(const QString &text, const QString &token, const QString &value, bool isAddress)
+QString replaceToken(
+    const QString &text, const QString &token, const QString &value, bool isAddress, const QString &charset)
 {
     QString result;
     int from = 0;
@@ -31,11 +33,11 @@ QString replaceToken(const QString &text, const QString &token, const QString &v
         const bool inPath = isAddress && (queryStart < 0 || at < queryStart);
         if (inPath) {
             if (pathValue.isNull())
-                pathValue = encode(value, Encoding::Path);
+                pathValue = encode(value, Encoding::Path, charset);
             result += pathValue;
         } else {
             if (formValue.isNull())
-                formValue = encode(value, Encoding::Form);
+                formValue = encode(value, Encoding::Form, charset);
             result += formValue;
         }
         from = at + token.size();
@@ -48,14 +50,34 @@ QString replaceToken(const QString &text, const QString &token, const QString &v
 
 } // namespace
 
-FilledRequest FillPlaceholders(
-    const QString &addressTemplate, const QString &bodyTemplate, const QVector<FieldValue> &fields)
+FilledRequest FillPlaceholders(const QString &addressTemplate, const QString &bodyTemplate,
+    const QVector<FieldValue> &fields, const QString &charset)
 {
     FilledRequest request { addressTemplate, bodyTemplate };
     for (const FieldValue &field : fields) {
         const QString token = QLatin1Char('[') + field.placeholder + QLatin1Char(']');
-        request.address = replaceToken(request.address, token, field.value, true);
-        request.body = replaceToken(request.body, token, field.value, false);
+        request.address = replaceToken(request.address, token, field.value, true, charset);
+        request.body = replaceToken(request.body, token, field.value, false, charset);
+    }
+    return request;
+}
+
+OutgoingRequest buildOutgoingRequest(
+    const FilledRequest &filled, bool post, const QString &enctype, const QByteArray &boundary)
+{
+    OutgoingRequest request;
+    request.address = filled.address;
+    if (!post || filled.body.isEmpty())
+        return request;
+    if (enctype.compare(QLatin1String("multipart/form-data"), Qt::CaseInsensitive) == 0) {
+        // The template keeps the entries urlencoded; their bytes are already in the form's charset.
+        request.body = multipartFormBody(formDecodeEntries(filled.body.toUtf8()), boundary);
+        request.headers = QStringLiteral("Content-Type: ")
+            + QString::fromLatin1(multipartContentType(boundary)) + QStringLiteral("\r\n");
+    } else {
+        request.body = filled.body.toUtf8();
+        request.headers = QStringLiteral("Content-Type: ") + QString::fromLatin1(kFormContentType)
+            + QStringLiteral("\r\n");
     }
     return request;
 }

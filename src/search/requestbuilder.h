@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/formentries.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -19,9 +21,24 @@ struct FilledRequest
 
 // Replaces every token "[" + placeholder + "]" (letter case ignored, left to right, not
 // overlapping) by the encoded value, one field after the other in the order given. A token in the
-// address before its first "?" gets the path encoding, every other one the form encoding.
-FilledRequest FillPlaceholders(
-    const QString &addressTemplate, const QString &bodyTemplate, const QVector<FieldValue> &fields);
+// address before its first "?" gets the path encoding (always UTF-8, as browsers encode paths),
+// every other one the form encoding in charset, the charset the site's form is sent in.
+FilledRequest FillPlaceholders(const QString &addressTemplate, const QString &bodyTemplate,
+    const QVector<FieldValue> &fields, const QString &charset = QStringLiteral("UTF-8"));
+
+// A filled request as it goes to the browser: Browser::navigate's three arguments.
+struct OutgoingRequest
+{
+    QString address;
+    QByteArray body; // empty for a GET
+    QString headers;
+};
+
+// The request a site's own form would send: a GET of the address, or for post a POST of the body
+// in the site's enctype. A multipart/form-data site gets its filled entries as a multipart body
+// with the given boundary; any other enctype the urlencoded body as it is.
+OutgoingRequest buildOutgoingRequest(const FilledRequest &filled, bool post, const QString &enctype,
+    const QByteArray &boundary = newMultipartBoundary());
 
 // A stored post flag: true exactly for the integer 1. ok is false when the text is no integer.
 bool isPostFlag(const QString &isPost, bool *ok = nullptr);

@@ -6,6 +6,7 @@
 #include "store/cataloguestore.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/siteextras.h"
 #include "store/webaddress.h"
 #include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
@@ -23,8 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kContentType = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
 
 QIcon stateIcon(SearchRun::PageState state)
 {
@@ -205,28 +204,30 @@ void SearchRun::SearchSite(int siteIndex)
     // A flag that is no integer is sent as a GET; the run goes on.
     const bool post = isPostFlag(site.isPost);
 
-    QString address;
-    QString body;
+    OutgoingRequest request;
     bool loginStep = false;
     if (!site.loginUrl.isEmpty() && site.doLogin != QLatin1String("0")) {
         site.doLogin = QStringLiteral("1");
         loginStep = true;
-        address = site.loginUrl;
-        body = site.loginPost;
+        request = buildOutgoingRequest({ site.loginUrl, site.loginPost }, !site.loginPost.isEmpty(),
+            QString::fromLatin1(kFormContentType));
     } else {
         QVector<FieldValue> values;
+        SiteExtras::Extras extras;
         try {
             for (const auto &field : searchFields())
                 values.append({ field.second, m_fields.text(field.first) });
+            // The site's form decides the charset and the encoding of what is filled in.
+            extras = SiteExtras(m_db).read(site.id.toLongLong());
         } catch (const DatabaseError &e) {
             setPageState(siteIndex, PageState::Failed, tr("not sent: the search fields could not be read"));
             m_prompter.error(e.message());
             return;
         }
-        const FilledRequest filled = FillPlaceholders(site.url, site.post, values);
-        address = filled.address;
-        body = post ? filled.body : QString();
+        const FilledRequest filled = FillPlaceholders(site.url, site.post, values, extras.charset);
+        request = buildOutgoingRequest(filled, post, extras.enctype);
     }
+    const QString address = request.address;
 
     m_w.pcBrowsers->hide();
     ResultPage result;
@@ -277,10 +278,7 @@ void SearchRun::SearchSite(int siteIndex)
                 m_w.toolbar->setStopEnabled(busy);
         });
 
-        if (!body.isEmpty())
-            browser->navigate(address, body.toUtf8(), kContentType);
-        else
-            browser->navigate(address);
+        browser->navigate(request.address, request.body, request.headers);
     }
     m_w.pcBrowsers->setCurrentWidget(m_pages.last().page);
     m_w.pcBrowsers->show();

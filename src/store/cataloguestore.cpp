@@ -1,6 +1,7 @@
 #include "cataloguestore.h"
 
 #include "database.h"
+#include "siteextras.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ void CatalogueStore::updateSite(const QString &id, const Site &site)
 void CatalogueStore::deleteSite(const QString &id)
 {
     m_db.execute(QStringLiteral("DELETE FROM sites WHERE id = ?1"), { idValue(id) });
+    // Its row of extras would otherwise pass to the next site given this ID.
+    SiteExtras(m_db).remove(id.toLongLong());
 }
 
 ResultTable CatalogueStore::listSites(const QString &statement)

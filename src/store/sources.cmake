@@ -13,4 +13,5 @@ target_sources(korvalt_core PRIVATE
     store/charsetencoding.cpp store/charsetencoding.h
     store/siteextras.cpp store/siteextras.h
     store/webaddress.cpp store/webaddress.h
+    store/formentries.cpp store/formentries.h
 )

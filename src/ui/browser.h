@@ -9,6 +9,17 @@
 
 #include <functional>
 
+// How a submitted form sends its request, beyond what a QUrl and the body bytes can tell.
+struct SentForm
+{
+    // The address exactly as the engine sends it: QUrl would decode escapes such as %7E, which the
+    // site's own form keeps. Empty when the navigation was no form submission.
+    QString address;
+    // The charset the form's entries were encoded in (canonical name), and the form's enctype.
+    QString charset;
+    QString enctype;
+};
+
 // An embedded web browser as the rest of Korvalt sees it: a widget that loads pages in the
 // background and reports what it does through signals, all on the GUI thread. Every operation
 // returns at once. The Qt WebEngine implementation is WebEngineBrowser; tests use a fake.
@@ -25,8 +36,9 @@ public:
     ~Browser() override = default;
 
     // Loads address. With an empty body it is a GET; otherwise a POST of exactly the bytes of body,
-    // with the header lines of headers ("Name: value", separated by CR LF or LF). An address
-    // without a scheme is taken the way a browser's address bar takes it. Returns false, and starts
+    // with the header lines of headers ("Name: value", separated by CR LF or LF). A web address is
+    // sent as the engine's own URL parser reads it, its percent-escapes kept; an address without
+    // a scheme is taken the way a browser's address bar takes it. Returns false, and starts
     // nothing, when the address cannot be loaded at all (empty, malformed).
     virtual bool navigate(
         const QString &address, const QByteArray &body = QByteArray(), const QString &headers = QString())
@@ -62,8 +74,11 @@ public:
 signals:
     // A navigation of the top page or of one of its frames is about to be made. body is the exact
     // body of a form that posts (form-encoded) or of a navigate() with a body, else empty. The
-    // navigation always goes ahead. A submitted form is reported once, with its body.
-    void beforeNavigate(const QUrl &url, const QByteArray &body, bool isMainFrame);
+    // navigation always goes ahead. A submitted form is reported once, with its body (for a form
+    // of another enctype, its entries in application/x-www-form-urlencoded form, in the form's
+    // charset) and form telling how it was sent.
+    void beforeNavigate(
+        const QUrl &url, const QByteArray &body, bool isMainFrame, const SentForm &form = SentForm());
     // The top page's navigation has committed: its answer has begun to arrive (after any redirects)
     // and the page now shows its address, while its document still loads. Also when it ended in an
     // error page. Once per load, before documentComplete; a load whose commit could not be told

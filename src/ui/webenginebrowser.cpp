@@ -1,6 +1,11 @@
 #include "webenginebrowser.h"
 
+#include "store/charsetencoding.h"
+#include "store/formentries.h"
+
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -91,21 +96,24 @@ class FormCaptureBridge final : public QObject
     Q_OBJECT
 
 public:
-    explicit FormCaptureBridge(
-        std::function<void(const QString &, const QString &, const QString &)> sink, QObject *parent)
+    using Sink = std::function<void(const QString &, const QString &, const QString &, const QString &,
+        const QString &, const QString &)>;
+
+    FormCaptureBridge(Sink sink, QObject *parent)
         : QObject(parent)
         , m_sink(std::move(sink))
     {
     }
 
 public slots:
-    void formSubmitted(const QString &method, const QString &action, const QString &body)
+    void formSubmitted(const QString &method, const QString &action, const QString &entries,
+        const QString &acceptCharset, const QString &pageCharset, const QString &enctype)
     {
-        m_sink(method, action, body);
+        m_sink(method, action, entries, acceptCharset, pageCharset, enctype);
     }
 
 private:
-    std::function<void(const QString &, const QString &, const QString &)> m_sink;
+    Sink m_sink;
 };
 
 class BrowserPage final : public QWebEnginePage
@@ -170,8 +178,11 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
 
     auto *channel = new QWebChannel(m_page);
     channel->registerObject(QStringLiteral("korvaltFormCapture"),
-        new FormCaptureBridge([this](const QString &method, const QString &action,
-                                  const QString &body) { formReported(method, action, body); },
+        new FormCaptureBridge(
+            [this](const QString &method, const QString &action, const QString &entries,
+                const QString &acceptCharset, const QString &pageCharset, const QString &enctype) {
+                formReported(method, action, entries, acceptCharset, pageCharset, enctype);
+            },
             channel));
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     m_page->scripts().insert(applicationScript(QStringLiteral("korvalt-qwebchannel"),
@@ -183,14 +194,25 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     connect(&m_heldTimer, &QTimer::timeout, this, [this] { flushHeldNavigations(); });
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        if (m_staging)
+            return;
         m_busy = true;
         m_committed = false;
         emit busyChanged(true);
         reportHistory();
     });
-    connect(m_page, &QWebEnginePage::loadProgress, this,
-        [this](int progress) { emit progressChange(progress, 100); });
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        if (!m_staging)
+            emit progressChange(progress, 100);
+    });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (m_staging) {
+            m_staging = false;
+            m_blankEnding = true;
+            m_page->runJavaScript(
+                std::exchange(m_stagedScript, QString()), QWebEngineScript::ApplicationWorld);
+            return;
+        }
         m_busy = false;
         const QUrl url = m_page->url();
         if (!std::exchange(m_committed, true))
@@ -203,14 +225,23 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     });
     // The page takes the address of a load when the load commits (checked on Qt 6.4: not before the
     // answer has arrived, and after redirects). A load that keeps the address (a reload, a form
-    // posting to its own page) shows no change; its commit is told at the end of the load.
+    // posting to its own page) shows no change; its commit is told at the end of the load. The
+    // blank page an exact navigation starts from is nobody's business.
     connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (m_staging)
+            return;
         if (m_busy && !std::exchange(m_committed, true))
             emit navigateComplete(url);
         reportHistory();
     });
-    // Told after loadFinished.
+    // Told after loadFinished; for the blank starting page, after its loadFinished has already
+    // handed over to the real navigation.
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.url() == QUrl(QStringLiteral("about:blank")) && (m_staging || m_blankEnding)) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                m_blankEnding = false;
+            return;
+        }
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             emit loadOutcome(outcomeOf(info));
     });
@@ -231,28 +262,134 @@ QWebEnginePage *WebEngineBrowser::page() const
     return m_page;
 }
 
+namespace {
+
+// The header lines of Browser::navigate as name and value.
+QList<QPair<QByteArray, QByteArray>> headerLines(const QString &headers)
+{
+    QList<QPair<QByteArray, QByteArray>> found;
+    const QStringList lines
+        = QString(headers).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    for (const QString &line : lines) {
+        const int colon = line.indexOf(u':');
+        if (colon > 0)
+            found.append({ line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1() });
+    }
+    return found;
+}
+
+// True when a QUrl would not carry address to the engine byte for byte, while the engine's own
+// parser reads it as a web address. Addresses with other characters keep the QUrl way, as before.
+bool needsExactNavigation(const QString &address)
+{
+    for (const QChar c : address) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return false;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return url.toEncoded() != address.toLatin1();
+}
+
+QJsonArray byteList(const QByteArray &bytes)
+{
+    QJsonArray list;
+    for (const char byte : bytes)
+        list.append(int(uchar(byte)));
+    return list;
+}
+
+QString jsonString(const QString &text)
+{
+    // A one-element array is valid JSON for any string; its brackets are dropped.
+    const QByteArray json = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace
+
 bool WebEngineBrowser::navigate(const QString &address, const QByteArray &body, const QString &headers)
 {
     const QUrl url = QUrl::fromUserInput(address);
     if (!url.isValid() || url.isEmpty())
         return false;
+    m_staging = false;
+    if (needsExactNavigation(address)) {
+        navigateExactly(address, body, headers);
+        return true;
+    }
     if (body.isEmpty()) {
         m_page->load(url);
         return true;
     }
     QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
-    const QStringList lines
-        = QString(headers).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
-    for (const QString &line : lines) {
-        const int colon = line.indexOf(u':');
-        if (colon <= 0)
-            continue;
-        request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1());
-    }
+    for (const auto &header : headerLines(headers))
+        request.setHeader(header.first, header.second);
     request.setPostData(body);
     m_ownPostBody = body;
     m_page->load(request);
     return true;
+}
+
+// A form is the only way to post from a page, and it encodes its entries itself. In windows-1252
+// every byte is a character of its own and encodes back to that byte, so entries decoded from their
+// bytes in that charset and posted by a form with accept-charset windows-1252 are sent as exactly
+// those bytes, and escaped by the engine's own rules, which made the body in the first place. Only a
+// urlencoded piece without "=" comes back with one; a multipart body gets the engine's boundary.
+// The blank page stays in the history behind such a POST (a form cannot replace it); it is rare:
+// only an action whose own address holds escapes QUrl decodes takes this way.
+void WebEngineBrowser::navigateExactly(const QString &address, const QByteArray &body, const QString &headers)
+{
+    const QString target = jsonString(address);
+    if (body.isEmpty()) {
+        // Replaced, so that going back from the result does not land on the blank page.
+        m_stagedScript = QStringLiteral("location.replace(%1);").arg(target);
+    } else {
+        QByteArray contentType;
+        for (const auto &header : headerLines(headers)) {
+            if (header.first.compare("content-type", Qt::CaseInsensitive) == 0)
+                contentType = header.second;
+        }
+        FormEntries entries;
+        QString enctype = QStringLiteral("application/x-www-form-urlencoded");
+        const QByteArray boundaryKey = QByteArrayLiteral("boundary=");
+        const qsizetype boundaryAt = contentType.indexOf(boundaryKey);
+        if (contentType.startsWith("multipart/form-data") && boundaryAt > 0
+            && multipartFormEntries(body, contentType.mid(boundaryAt + boundaryKey.size()), &entries)) {
+            enctype = QStringLiteral("multipart/form-data");
+        } else {
+            entries = formDecodeEntries(body);
+        }
+        QJsonArray list;
+        for (const auto &entry : std::as_const(entries))
+            list.append(QJsonArray { byteList(entry.first), byteList(entry.second) });
+        m_stagedScript = QStringLiteral(R"((function () {
+    var decoder = new TextDecoder('windows-1252');
+    var form = document.createElement('form');
+    form.method = 'post';
+    form.action = %1;
+    form.enctype = %2;
+    form.acceptCharset = 'windows-1252';
+    %3.forEach(function (entry) {
+        var input = document.createElement('input');
+        input.type = 'hidden';
+        input.name = decoder.decode(new Uint8Array(entry[0]));
+        input.value = decoder.decode(new Uint8Array(entry[1]));
+        form.appendChild(input);
+    });
+    document.body.appendChild(form);
+    form.submit();
+})();)")
+                             .arg(target, jsonString(enctype),
+                                 QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    }
+    m_busy = true;
+    emit busyChanged(true);
+    m_staging = true;
+    m_blankEnding = false;
+    m_page->load(QUrl(QStringLiteral("about:blank")));
 }
 
 bool WebEngineBrowser::goBack()
@@ -299,6 +436,8 @@ QString WebEngineBrowser::title() const
 
 void WebEngineBrowser::navigationRequested(const QUrl &url, bool formSubmitted, bool isMainFrame)
 {
+    if (m_staging)
+        return; // the blank page an exact navigation starts from
     if (!formSubmitted) {
         // The first navigation of the top page after navigate() with a body is that POST.
         QByteArray body;
@@ -322,19 +461,45 @@ void WebEngineBrowser::navigationRequested(const QUrl &url, bool formSubmitted, 
                             }),
             m_reports.end());
         m_claimed.append(found);
-        report(url, found.post ? found.body : QByteArray(), isMainFrame);
+        report(url, found.post ? found.body : QByteArray(), isMainFrame, found.sent);
         return;
     }
     m_held.append({ url, isMainFrame, now });
     m_heldTimer.start();
 }
 
-void WebEngineBrowser::formReported(const QString &method, const QString &action, const QString &body)
+void WebEngineBrowser::formReported(const QString &method, const QString &action, const QString &entries,
+    const QString &acceptCharset, const QString &pageCharset, const QString &enctype)
 {
     FormReport formReport;
     formReport.post = method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
     formReport.action = QUrl(action);
-    formReport.body = body.toUtf8();
+    formReport.sent.charset = formCharsetFor(acceptCharset, pageCharset);
+    formReport.sent.enctype
+        = formReport.post ? enctype.toLower() : QStringLiteral("application/x-www-form-urlencoded");
+    // The urlencoded body of the entries in the form's charset: for a GET the query it navigates
+    // to, for a POST its body (or, for another enctype, the entries in the form that templates keep).
+    QStringList pairs;
+    const QJsonArray list = QJsonDocument::fromJson(entries.toUtf8()).array();
+    for (const QJsonValue &entry : list) {
+        const QJsonArray pair = entry.toArray();
+        pairs << formEncodeIn(pair.at(0).toString(), formReport.sent.charset) + u'='
+                + formEncodeIn(pair.at(1).toString(), formReport.sent.charset);
+    }
+    const QString body = pairs.join(u'&');
+    formReport.body = body.toLatin1();
+    if (formReport.post) {
+        formReport.sent.address = action;
+    } else {
+        // The engine replaces the action's query by the entries and keeps its fragment.
+        const qsizetype hash = action.indexOf(u'#');
+        const QString fragment = hash < 0 ? QString() : action.mid(hash);
+        QString base = hash < 0 ? action : action.left(hash);
+        const qsizetype question = base.indexOf(u'?');
+        if (question >= 0)
+            base.truncate(question);
+        formReport.sent.address = base + u'?' + body + fragment;
+    }
     formReport.at = m_clock.elapsed();
     forget(formReport.at);
     for (const FormReport &claimed : std::as_const(m_claimed)) {
@@ -348,7 +513,8 @@ void WebEngineBrowser::formReported(const QString &method, const QString &action
         const HeldNavigation navigation = m_held.takeAt(i);
         if (m_held.isEmpty())
             m_heldTimer.stop();
-        report(navigation.url, formReport.post ? formReport.body : QByteArray(), navigation.isMainFrame);
+        report(navigation.url, formReport.post ? formReport.body : QByteArray(), navigation.isMainFrame,
+            formReport.sent);
         m_claimed.append(formReport);
         return;
     }
@@ -373,12 +539,12 @@ void WebEngineBrowser::flushHeldNavigations()
         m_heldTimer.stop();
 }
 
-void WebEngineBrowser::report(const QUrl &url, const QByteArray &body, bool isMainFrame)
+void WebEngineBrowser::report(const QUrl &url, const QByteArray &body, bool isMainFrame, const SentForm &sent)
 {
     // Reported from the event loop, never from inside the engine's navigation callback: a handler
     // may show a modal message box.
     QMetaObject::invokeMethod(
-        this, [this, url, body, isMainFrame] { emit beforeNavigate(url, body, isMainFrame); },
+        this, [this, url, body, isMainFrame, sent] { emit beforeNavigate(url, body, isMainFrame, sent); },
         Qt::QueuedConnection);
 }
 

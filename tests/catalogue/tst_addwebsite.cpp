@@ -5,6 +5,7 @@
 #include "scriptedprompter.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "store/siteextras.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -100,6 +101,8 @@ private slots:
     void walksThroughItsStates();
     void learnsAndSaves_data();
     void learnsAndSaves();
+    void keepsHowTheFormSends_data();
+    void keepsHowTheFormSends();
     void saveNeedsNameAndCategory();
     void abandoningALearntSiteAsks();
     void canBeLeftBeforeAnythingIsLearnt_data();
@@ -300,6 +303,67 @@ void TestAddWebsite::learnsAndSaves()
     QCOMPARE(sites.text(QStringLiteral("login_username")), QString());
     QCOMPARE(sites.text(QStringLiteral("login_password")), QString());
     QVERIFY(f.prompter.kinds.count(QStringLiteral("question")) == 0);
+}
+
+void TestAddWebsite::keepsHowTheFormSends_data()
+{
+    QTest::addColumn<QString>("exactAddress"); // as the browser reports the form's request
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("enctype");
+    QTest::addColumn<QString>("storedUrl");
+    QTest::addColumn<bool>("extrasRow");
+
+    // The navigation's QUrl (below) has lost the escape the form sent.
+    QTest::newRow("form in windows-1252, multipart")
+        << "http://shop.example/find?q=ZPQ-SEARCH-TERM&x=%7E"
+        << "windows-1252"
+        << "multipart/form-data"
+        << "http://shop.example/find?q=[ZPQ-SEARCH-TERM]&x=%7E" << true;
+    QTest::newRow("utf-8 form") << "http://shop.example/find?q=ZPQ-SEARCH-TERM&x=%7E"
+                                << "UTF-8"
+                                << "application/x-www-form-urlencoded"
+                                << "http://shop.example/find?q=[ZPQ-SEARCH-TERM]&x=%7E" << true;
+    QTest::newRow("no form: the navigation's address")
+        << QString() << QString() << QString() << "http://shop.example/find?q=[ZPQ-SEARCH-TERM]&x=~" << false;
+}
+
+void TestAddWebsite::keepsHowTheFormSends()
+{
+    QFETCH(QString, exactAddress);
+    QFETCH(QString, charset);
+    QFETCH(QString, enctype);
+    QFETCH(QString, storedUrl);
+    QFETCH(bool, extrasRow);
+
+    Fixture f;
+    // A site saved earlier without extras keeps having none.
+    f.db.execute(
+        QStringLiteral("INSERT INTO sites(Category, site_name, site_url) VALUES (1, 'old', 'http://o/')"));
+    f.openAndArm();
+    SentForm sent;
+    sent.address = exactAddress;
+    sent.charset = charset;
+    sent.enctype = enctype;
+    emit f.browser()->beforeNavigate(
+        QUrl(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM&x=~")), QByteArray(), true, sent);
+    QVERIFY(f.shown("panBottom"));
+    f.find<QComboBox>("lstCategories")->setCurrentIndex(0);
+    f.find<QPushButton>("bOK")->click();
+    QCOMPARE(f.dialog->tag(), 1);
+
+    const ResultTable site
+        = f.db.query(QStringLiteral("SELECT ID, site_url FROM sites WHERE site_name <> 'old'"));
+    QCOMPARE(site.text(QStringLiteral("site_url")), storedUrl);
+    SiteExtras extras(f.db);
+    const SiteExtras::Extras saved = extras.read(site.integer(QStringLiteral("ID")));
+    QCOMPARE(f.db.tableExists(QString::fromLatin1(SiteExtras::kTable)), extrasRow);
+    SiteExtras::Extras expected;
+    if (extrasRow) {
+        expected.charset = charset;
+        expected.enctype = enctype;
+    }
+    QCOMPARE(saved, expected);
+    QCOMPARE(extras.read(1), SiteExtras::Extras());
 }
 
 void TestAddWebsite::saveNeedsNameAndCategory()

@@ -15,6 +15,8 @@ private slots:
     void cutsTitle_data();
     void cutsTitle();
     void readsBodyAndEncodes();
+    void learnsInTheFormsCharset_data();
+    void learnsInTheFormsCharset();
 };
 
 namespace {
@@ -223,6 +225,37 @@ void TestLearner::cutsTitle()
     QFETCH(QString, title);
     QFETCH(QString, name);
     QCOMPARE(CutSearchPageTitle(title), name);
+}
+
+void TestLearner::learnsInTheFormsCharset_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("learnt");
+    QTest::newRow("windows-1252 bytes") << "windows-1252"
+                                        << "q=caf%E9+cr%E8me&x=1" << true;
+    QTest::newRow("the UTF-8 form is not what a windows-1252 form sends")
+        << "windows-1252"
+        << "q=caf%C3%A9+cr%C3%A8me&x=1" << false;
+    QTest::newRow("UTF-8 by default") << QString() << "q=caf%C3%A9+cr%C3%A8me&x=1" << true;
+}
+
+void TestLearner::learnsInTheFormsCharset()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, body);
+    QFETCH(bool, learnt);
+    LearnerInput input;
+    input.address = QStringLiteral("http://h/find");
+    input.body = body;
+    input.searchTexts = QStringList { QStringLiteral("café crème") };
+    input.armed = true;
+    if (!charset.isNull())
+        input.charset = charset;
+    const LearnerResult result = learnRequest(input);
+    QCOMPARE(result.learnt(), learnt);
+    if (learnt)
+        QCOMPARE(result.bodyTemplate, QStringLiteral("q=[café crème]&x=1"));
 }
 
 void TestLearner::readsBodyAndEncodes()

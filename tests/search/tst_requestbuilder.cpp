@@ -14,6 +14,11 @@ class TestRequestBuilder : public QObject
 private slots:
     void fill_data();
     void fill();
+    void fillInCharset_data();
+    void fillInCharset();
+    void outgoing_data();
+    void outgoing();
+    void multipartReadsBack();
     void encodings_data();
     void encodings();
     void postFlag_data();
@@ -104,6 +109,96 @@ void TestRequestBuilder::fill()
     const FilledRequest r = FillPlaceholders(address, body, fields);
     QCOMPARE(r.address, expectedAddress);
     QCOMPARE(r.body, expectedBody);
+}
+
+void TestRequestBuilder::fillInCharset_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expectedAddress");
+    QTest::addColumn<QString>("expectedBody");
+
+    // Query and body take the form's charset; the path stays UTF-8, as browsers send paths.
+    QTest::newRow("utf-8 by default")
+        << QString() << QStringLiteral("café €") << "http://h/caf%C3%A9%20%E2%82%AC/?q=caf%C3%A9+%E2%82%AC"
+        << "q=caf%C3%A9+%E2%82%AC";
+    QTest::newRow("windows-1252") << "windows-1252" << QStringLiteral("café €")
+                                  << "http://h/caf%C3%A9%20%E2%82%AC/?q=caf%E9+%80"
+                                  << "q=caf%E9+%80";
+    QTest::newRow("a label in another case")
+        << " ISO-8859-1 " << QStringLiteral("é~") << "http://h/%C3%A9~/?q=%E9%7E"
+        << "q=%E9%7E";
+    QTest::newRow("Shift_JIS, with what it cannot hold as a reference")
+        << "Shift_JIS" << QStringLiteral("Ёж é") << "http://h/%D0%81%D0%B6%20%C3%A9/?q=%84F%84w+%26%23233%3B"
+        << "q=%84F%84w+%26%23233%3B";
+}
+
+void TestRequestBuilder::fillInCharset()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, value);
+    QFETCH(QString, expectedAddress);
+    QFETCH(QString, expectedBody);
+    const Fields fields { { QStringLiteral("ZPQ"), value } };
+    const FilledRequest r = charset.isNull()
+        ? FillPlaceholders(QStringLiteral("http://h/[ZPQ]/?q=[ZPQ]"), QStringLiteral("q=[zpq]"), fields)
+        : FillPlaceholders(
+            QStringLiteral("http://h/[ZPQ]/?q=[ZPQ]"), QStringLiteral("q=[zpq]"), fields, charset);
+    QCOMPARE(r.address, expectedAddress);
+    QCOMPARE(r.body, expectedBody);
+}
+
+void TestRequestBuilder::outgoing_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<QString>("enctype");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("expectedBody");
+    QTest::addColumn<QString>("expectedHeaders");
+
+    const QString form = QStringLiteral("application/x-www-form-urlencoded");
+    const QString multipart = QStringLiteral("multipart/form-data");
+    QTest::newRow("get sends no body") << false << form << "q=a" << QByteArray() << QString();
+    QTest::newRow("get of a multipart site sends no body")
+        << false << multipart << "q=a" << QByteArray() << QString();
+    QTest::newRow("post, urlencoded, as filled") << true << form << "q=a+b%7E&x=" << QByteArray("q=a+b%7E&x=")
+                                                 << "Content-Type: application/x-www-form-urlencoded\r\n";
+    QTest::newRow("post without body is a get") << true << form << "" << QByteArray() << QString();
+    QTest::newRow("multipart: raw bytes, names escaped, empty values kept")
+        << true << "Multipart/Form-Data"
+        << "q=caf%E9+%26+%22x%22%0D%0Ay&a%22b=&flag"
+        << QByteArray("--BND\r\nContent-Disposition: form-data; name=\"q\"\r\n\r\ncaf\xe9 & \"x\"\r\ny\r\n"
+                      "--BND\r\nContent-Disposition: form-data; name=\"a%22b\"\r\n\r\n\r\n"
+                      "--BND\r\nContent-Disposition: form-data; name=\"flag\"\r\n\r\n\r\n--BND--\r\n")
+        << "Content-Type: multipart/form-data; boundary=BND\r\n";
+}
+
+void TestRequestBuilder::outgoing()
+{
+    QFETCH(bool, post);
+    QFETCH(QString, enctype);
+    QFETCH(QString, body);
+    QFETCH(QByteArray, expectedBody);
+    QFETCH(QString, expectedHeaders);
+    const OutgoingRequest r = buildOutgoingRequest(
+        { QStringLiteral("http://h/?x=%7E"), body }, post, enctype, QByteArrayLiteral("BND"));
+    QCOMPARE(r.address, QStringLiteral("http://h/?x=%7E"));
+    QCOMPARE(r.body, expectedBody);
+    QCOMPARE(r.headers, expectedHeaders);
+}
+
+void TestRequestBuilder::multipartReadsBack()
+{
+    const FormEntries entries { { "q", "two\r\nlines\r\n--not-a-boundary" }, { "n\"a\rm\ne", "" },
+        { "z", "\xff\x00" } };
+    const QByteArray boundary = newMultipartBoundary();
+    QVERIFY(boundary.startsWith("----WebKitFormBoundary"));
+    QCOMPARE(boundary.size(), 38);
+    QVERIFY(boundary != newMultipartBoundary());
+    FormEntries read;
+    QVERIFY(multipartFormEntries(multipartFormBody(entries, boundary), boundary, &read));
+    QCOMPARE(read, entries);
+    QVERIFY(!multipartFormEntries("q=a", boundary, &read));
 }
 
 void TestRequestBuilder::encodings_data()

@@ -7,6 +7,7 @@
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
+#include "store/siteextras.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,6 +39,7 @@ private slots:
     void loginGoesFirstThenTheSearch();
     void everyRunLogsInBeforeItsSearch();
     void toolbarFollowsTheCommitWithTheAddressAsSent();
+    void eachSiteIsSentInItsFormsCharsetAndEnctype();
     void pageStatesAreShownBesideTheNames();
     void entriesAndSummaryTellEachOutcome();
     void newProjectWhileSearchIsOnShow();
@@ -344,6 +346,49 @@ void TestSearchRun::badFlagsAndSchemesDoNotStopTheRun()
     QCOMPARE(m_window->searchRun().currentBrowser(), nullptr);
     QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Failed);
     child<QToolButton>("bRefresh1")->click(); // nothing to act on, nothing happens
+}
+
+void TestSearchRun::eachSiteIsSentInItsFormsCharsetAndEnctype()
+{
+    start({ { QStringLiteral("A latin"), 1,
+                QStringLiteral("http://a.test/s%7E/[ZPQ-SEARCH-TERM]?q=[ZPQ-SEARCH-TERM]") },
+        { QStringLiteral("B multipart"), 1, QStringLiteral("http://b.test/up"),
+            QStringLiteral("q=[ZPQ-SEARCH-TERM]&kind=a+%26+b") },
+        { QStringLiteral("C plain"), 1, QStringLiteral("http://c.test/find"),
+            QStringLiteral("q=[ZPQ-SEARCH-TERM]") } });
+    SiteExtras extras(m_window->database());
+    SiteExtras::Extras latin;
+    latin.charset = QStringLiteral("windows-1252");
+    extras.write(1, latin);
+    SiteExtras::Extras multipart;
+    multipart.charset = QStringLiteral("Shift_JIS");
+    multipart.enctype = QStringLiteral("multipart/form-data");
+    extras.write(2, multipart);
+    type(QStringLiteral("café €"));
+    m_window->searchRun().bGoClick();
+    QVERIFY(m_prompter->shown.isEmpty());
+    const QList<FakeBrowser *> b = liveBrowsers();
+    QCOMPARE(b.size(), 3);
+
+    // The query in the form's charset, the path in UTF-8, the address's own escapes untouched.
+    QCOMPARE(b.at(0)->navigations.first().address,
+        QStringLiteral("http://a.test/s%7E/caf%C3%A9%20%E2%82%AC?q=caf%E9+%80"));
+    QVERIFY(b.at(0)->navigations.first().body.isEmpty());
+
+    const FakeBrowser::Navigation posted = b.at(1)->navigations.first();
+    const QString prefix = QStringLiteral("Content-Type: multipart/form-data; boundary=");
+    QVERIFY2(posted.headers.startsWith(prefix), qPrintable(posted.headers));
+    const QByteArray boundary = posted.headers.mid(prefix.size()).trimmed().toLatin1();
+    QVERIFY(boundary.startsWith("----WebKitFormBoundary"));
+    QCOMPARE(posted.body,
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"q\"\r\n\r\ncaf&#233; &#8364;\r\n--"
+            + boundary + "\r\nContent-Disposition: form-data; name=\"kind\"\r\n\r\na & b\r\n--" + boundary
+            + "--\r\n");
+
+    // Without extras, a site is sent as it always was.
+    QCOMPARE(b.at(2)->navigations.first().body, QByteArray("q=caf%C3%A9+%E2%82%AC"));
+    QCOMPARE(b.at(2)->navigations.first().headers,
+        QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
 }
 
 void TestSearchRun::loginGoesFirstThenTheSearch()

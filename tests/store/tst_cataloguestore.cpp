@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/schema.h"
+#include "store/siteextras.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -223,9 +224,19 @@ void TestCatalogueStore::deletingASiteRemovesOnlyThatSite()
     const QString books = p.onlySiteId();
     p.store.addSite({ QStringLiteral("1"), QStringLiteral("Music"), {}, {}, {}, {} });
     QCOMPARE(p.store.countSites(), 2);
+    // Each site's extras go with it and only with it.
+    SiteExtras extras(p.db);
+    SiteExtras::Extras latin;
+    latin.charset = QStringLiteral("windows-1252");
+    extras.write(books.toLongLong(), latin);
+    const qint64 music = p.db.query(QStringLiteral("SELECT ID FROM sites WHERE site_name = 'Music'"))
+                             .integer(QStringLiteral("ID"));
+    extras.write(music, latin);
     p.store.deleteSite(books);
     QCOMPARE(p.store.countSites(), 1);
     QCOMPARE(p.listedNames({ QStringLiteral("1") }), QStringList { QStringLiteral("Music") });
+    QCOMPARE(extras.read(books.toLongLong()), SiteExtras::Extras());
+    QCOMPARE(extras.read(music), latin);
     p.store.deleteSite(books); // gone already: nothing happens
     QCOMPARE(p.store.countSites(), 1);
 }
