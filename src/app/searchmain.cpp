@@ -204,8 +204,9 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     m_addWebsite
         = new TfrmAddWebsite(m_db, m_prompter, m_browsers, m_lifecycle->workingCopyPath(), *this, this);
     m_editSite = new TfrmEditSite(m_db, m_prompter, this);
-    const auto preview
-        = [this](const QString &address, const QString &body) { return previewRequest(address, body); };
+    const auto preview = [this](const QString &address, const QString &body, const QString &charset) {
+        return previewRequest(address, body, charset);
+    };
     m_addWebsite->setRequestPreviewer(preview);
     m_editSite->setRequestPreviewer(preview);
     m_editing = new SiteEditing(m_db, m_prompter, *m_selection, *m_editSite, *m_categories, setDirty, this);
@@ -804,7 +805,8 @@ void TfrmMain::dxBarLargeButton2Click()
     m_splash->setAboutDetails(QString());
 }
 
-RequestPreview TfrmMain::previewRequest(const QString &addressTemplate, const QString &bodyTemplate)
+RequestPreview TfrmMain::previewRequest(
+    const QString &addressTemplate, const QString &bodyTemplate, const QString &charset)
 {
     QVector<FieldValue> values;
     try {
@@ -813,7 +815,8 @@ RequestPreview TfrmMain::previewRequest(const QString &addressTemplate, const QS
     } catch (const DatabaseError &) {
         // Without the fields the placeholders stay as they are, which the preview then shows.
     }
-    const FilledRequest filled = FillPlaceholders(addressTemplate, bodyTemplate, values);
+    const FilledRequest filled = FillPlaceholders(
+        addressTemplate, bodyTemplate, values, charset.isEmpty() ? QStringLiteral("UTF-8") : charset);
     return { filled.address, filled.body };
 }
 

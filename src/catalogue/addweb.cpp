@@ -643,7 +643,8 @@ void TfrmAddWebsite::bCancelClick()
 QString TfrmAddWebsite::learntRequestText() const
 {
     return describeLearntRequest(
-        { m_addressTemplate, m_bodyTemplate, m_loginAddress, m_loginBody, QString() }, m_previewer);
+        { m_addressTemplate, m_bodyTemplate, m_loginAddress, m_loginBody, m_learntForm.charset },
+        m_previewer);
 }
 
 void TfrmAddWebsite::bShowRequestClick()

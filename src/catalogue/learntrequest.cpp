@@ -51,7 +51,7 @@ QString describeLearntRequest(const LearntRequest &request, const RequestPreview
     }
 
     if (preview) {
-        const RequestPreview sent = preview(request.addressTemplate, request.bodyTemplate);
+        const RequestPreview sent = preview(request.addressTemplate, request.bodyTemplate, request.charset);
         text += QStringLiteral("\nExact request for the term \"%1\"\n").arg(kPreviewTerm);
         text += kIndent + (sent.body.isEmpty() ? QStringLiteral("GET ") : QStringLiteral("POST "))
             + sent.address + QLatin1Char('\n');

@@ -23,8 +23,8 @@ struct RequestPreview
 
 // Builds a preview the way the search run builds requests. The catalogue cannot build requests
 // itself (that is the search run's), so the main window hands one in.
-using RequestPreviewer
-    = std::function<RequestPreview(const QString &addressTemplate, const QString &bodyTemplate)>;
+using RequestPreviewer = std::function<RequestPreview(
+    const QString &addressTemplate, const QString &bodyTemplate, const QString &charset)>;
 
 // The term a preview fills in.
 inline const QString kPreviewTerm = QStringLiteral("red shoes");

@@ -256,7 +256,7 @@ void TestAddWebsite::learnsAndSaves()
 
     // What was learnt can be seen before it is saved: the templates as Save writes them, with a
     // preview of the exact request.
-    f.dialog->setRequestPreviewer([](const QString &a, const QString &b) {
+    f.dialog->setRequestPreviewer([](const QString &a, const QString &b, const QString &) {
         return RequestPreview { QStringLiteral("<preview of %1>").arg(a),
             b.isEmpty() ? QString() : QStringLiteral("<body>") };
     });

@@ -127,8 +127,9 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
     h.selection().showFilteredRecords();
     h.selectSite(QStringLiteral("Alpha"));
     // The main window's own preview: the search run's filling.
-    h.editSite().setRequestPreviewer(
-        [&h](const QString &a, const QString &b) { return h.window().previewRequest(a, b); });
+    h.editSite().setRequestPreviewer([&h](const QString &a, const QString &b, const QString &c) {
+        return h.window().previewRequest(a, b, c);
+    });
 
     QString text;
     h.editing().setShowModal([&](QDialog &dialog) {

@@ -90,8 +90,8 @@ void TestLearntRequest::readableForm()
 
     // A stand-in for the search run's filling: the token becomes the term, plus form.
     QStringList asked;
-    const RequestPreviewer preview = [&asked](const QString &a, const QString &b) {
-        asked << a << b;
+    const RequestPreviewer preview = [&asked](const QString &a, const QString &b, const QString &c) {
+        asked << a << b << c;
         const QString token = QStringLiteral("[ZPQ-SEARCH-TERM]");
         const QString term = QString(kPreviewTerm).replace(QLatin1Char(' '), QLatin1Char('+'));
         return RequestPreview { QString(a).replace(token, term), QString(b).replace(token, term) };
@@ -99,9 +99,9 @@ void TestLearntRequest::readableForm()
     const QString text = describeLearntRequest(
         { address, body, loginAddress, loginBody, charset }, withPreview ? preview : RequestPreviewer());
     QCOMPARE(text, expected);
-    // The preview is of the search request, never of the login step.
+    // The preview is of the search request in the form's charset, never of the login step.
     if (withPreview)
-        QCOMPARE(asked, (QStringList { address, body }));
+        QCOMPARE(asked, (QStringList { address, body, charset }));
 }
 
 QTEST_MAIN(TestLearntRequest)
