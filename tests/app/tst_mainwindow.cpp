@@ -132,7 +132,9 @@ TfrmMain &TestMainWindow::startSearch()
         qWarning("the window did not become active");
     if (QLineEdit *box = w.searchFields().box(QStringLiteral("1")))
         box->setText(QStringLiteral("term"));
+    w.searchRun().setLoadLimits(100, 100);
     w.searchRun().bGoClick();
+    QTRY_COMPARE(w.searchRun().waitingCount(), 0);
     return w;
 }
 
