@@ -10,6 +10,7 @@
 #include "projectfixture.h"
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
+#include "store/textlines.h"
 #include "ui/browserprofile.h"
 #include "webwait.h"
 
@@ -25,8 +26,15 @@
 
 namespace {
 
-// Proportional set size of this process and all its descendants, in MB.
-double programMemoryMb()
+struct Memory
+{
+    double totalMb = 0; // this process and all its descendants
+    double selfMb = 0; // this process alone
+    int processes = 0; // descendants
+};
+
+// Proportional set size of this process and all its descendants.
+Memory programMemory()
 {
     QHash<int, int> parentOf;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -43,22 +51,28 @@ double programMemoryMb()
         parentOf.insert(p, fields.value(1).toInt());
     }
     const int self = int(::getpid());
-    double kb = 0;
+    Memory memory;
     for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
         int p = it.key();
         while (p > 1 && p != self)
             p = parentOf.value(p, 0);
         if (p != self)
             continue;
+        if (it.key() != self)
+            ++memory.processes;
         QFile smaps(QStringLiteral("/proc/%1/smaps_rollup").arg(it.key()));
         if (!smaps.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &l : smaps.readAll().split('\n')) {
-            if (l.startsWith("Pss:"))
-                kb += l.mid(4).trimmed().split(' ').value(0).toDouble();
+            if (!l.startsWith("Pss:"))
+                continue;
+            const double mb = l.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            memory.totalMb += mb;
+            if (it.key() == self)
+                memory.selfMb += mb;
         }
     }
-    return kb / 1024.0;
+    return memory;
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
@@ -124,8 +138,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     QList<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.append(QString::fromLocal8Bit(argv[i]).toInt());
+    QStringList fanOut; // fanout.txt lines given as --max_loads=N, --max_loads_per_host=N
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--")))
+            fanOut.append(arg.mid(2));
+        else
+            counts.append(arg.toInt());
+    }
     if (counts.isEmpty())
         counts = { 1, 10, 30, 100 };
     int most = 0;
@@ -169,6 +189,8 @@ int main(int argc, char **argv)
         TfrmMain::Options options;
         options.programFolder = dir.filePath(QStringLiteral("prog%1").arg(n)) + QLatin1Char('/');
         QDir().mkpath(options.programFolder);
+        if (!fanOut.isEmpty())
+            TextLines::write(options.programFolder + QStringLiteral("fanout.txt"), fanOut);
         options.startupProject = project;
         options.splashMilliseconds = 1;
         auto window = std::make_unique<TfrmMain>(
@@ -187,7 +209,7 @@ int main(int argc, char **argv)
         };
 
         idle(1500);
-        const double before = programMemoryMb();
+        const Memory before = programMemory();
         window->searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("fan out"));
         StallMeter stalls;
         QElapsedTimer t;
@@ -213,10 +235,12 @@ int main(int argc, char **argv)
         for (int i = 0; i < n; ++i)
             failed += run.pageState(i) == SearchRun::PageState::Failed ? 1 : 0;
         idle(2000);
-        const double after = programMemoryMb();
+        const Memory after = programMemory();
         run.cxSearchAgainClick();
         idle(4000);
-        const double cleared = programMemoryMb();
+        const Memory cleared = programMemory();
+        report(QStringLiteral("browsers_left_after_new_search_") + QString::number(n),
+            window->findChildren<Browser *>().size(), "browsers");
 
         const QString tag = QStringLiteral("%1_sites").arg(n);
         report(QStringLiteral("longest_stall_") + tag, stall, "ms");
@@ -225,10 +249,16 @@ int main(int argc, char **argv)
         report(QStringLiteral("first_page_loaded_") + tag, firstLoaded, "ms");
         report(QStringLiteral("all_pages_loaded_") + tag, all, "ms");
         report(QStringLiteral("pages_failed_") + tag, failed, "pages");
-        report(QStringLiteral("memory_before_") + tag, before, "MB");
-        report(QStringLiteral("memory_after_") + tag, after, "MB");
-        report(QStringLiteral("memory_after_new_search_") + tag, cleared, "MB");
-        report(QStringLiteral("memory_per_page_") + tag, (after - before) / n, "MB");
+        report(QStringLiteral("memory_before_") + tag, before.totalMb, "MB");
+        report(QStringLiteral("memory_after_") + tag, after.totalMb, "MB");
+        report(QStringLiteral("memory_after_new_search_") + tag, cleared.totalMb, "MB");
+        report(QStringLiteral("memory_per_page_") + tag, (after.totalMb - before.totalMb) / n, "MB");
+        // Where the memory is: the GUI process itself, and how many engine processes run.
+        report(QStringLiteral("memory_gui_process_before_") + tag, before.selfMb, "MB");
+        report(QStringLiteral("memory_gui_process_after_") + tag, after.selfMb, "MB");
+        report(QStringLiteral("memory_gui_process_after_new_search_") + tag, cleared.selfMb, "MB");
+        report(QStringLiteral("engine_processes_after_") + tag, after.processes, "processes");
+        report(QStringLiteral("engine_processes_after_new_search_") + tag, cleared.processes, "processes");
         window.reset();
         idle(1000);
     }

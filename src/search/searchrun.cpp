@@ -25,6 +25,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QString kContentType = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
@@ -34,6 +38,17 @@ const QString kContentType = QStringLiteral("Content-Type: application/x-www-for
 // answering while a hundred of them are made.
 constexpr int kStartsPerStep = 2;
 constexpr qint64 kStepBudgetMs = 25;
+// The engine takes its pages apart some time after their browsers are deleted.
+constexpr int kReleaseDelayMs = 2500;
+
+// The engine's many threads leave the memory of a hundred deleted pages free inside the C
+// library's heaps rather than given back; after a run that is a good part of the program's size.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 QIcon stateIcon(SearchRun::PageState state)
 {
@@ -297,18 +312,13 @@ void SearchRun::startSite(int siteIndex)
 
 void SearchRun::searchInBackground(int siteIndex)
 {
-    // SearchSite puts its new page on show; a site not on show must not take the place of the one
-    // the user looks at.
+    // SearchSite takes its new browser for the one on show; a site not on show must not take the
+    // place of the one the user looks at.
     const bool onShow = siteIndex == m_currentSiteIndex;
-    QWidget *shown = m_w.pcBrowsers->currentWidget();
-    const bool stackShown = !m_w.pcBrowsers->isHidden();
     const QPointer<Browser> shownBrowser = m_currentBrowser;
     SearchSite(siteIndex);
-    if (onShow)
-        return;
-    m_w.pcBrowsers->setCurrentWidget(shown ? shown : m_blank);
-    m_w.pcBrowsers->setVisible(stackShown);
-    m_currentBrowser = shownBrowser;
+    if (!onShow)
+        m_currentBrowser = shownBrowser;
 }
 
 void SearchRun::endTurn(int siteIndex)
@@ -367,7 +377,11 @@ void SearchRun::SearchSite(int siteIndex)
         body = post ? filled.body : QString();
     }
 
-    m_w.pcBrowsers->hide();
+    // A page started behind the one on show is never shown on its way in: a view once shown keeps
+    // a frame's worth of memory, and the page on show would blink.
+    const bool onShow = siteIndex == m_currentSiteIndex;
+    if (onShow)
+        m_w.pcBrowsers->hide();
     ResultPage result;
     result.siteIndex = siteIndex;
     result.siteId = site.id;
@@ -421,8 +435,10 @@ void SearchRun::SearchSite(int siteIndex)
         else
             browser->navigate(address);
     }
-    m_w.pcBrowsers->setCurrentWidget(m_pages.last().page);
-    m_w.pcBrowsers->show();
+    if (onShow) {
+        m_w.pcBrowsers->setCurrentWidget(m_pages.last().page);
+        m_w.pcBrowsers->show();
+    }
 }
 
 SearchRun::ResultPage *SearchRun::pageOf(const Browser *browser)
@@ -814,6 +830,7 @@ void SearchRun::cxSearchAgainClick()
     // The results are done with: their browsers go now, so their memory returns before the next
     // search rather than with it.
     ClearAllTabs();
+    QTimer::singleShot(kReleaseDelayMs, this, &releaseFreedMemory);
     try {
         m_fields.focusFirstField(m_db);
     } catch (const DatabaseError &e) {
