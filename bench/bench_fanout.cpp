@@ -224,10 +224,25 @@ int main(int argc, char **argv)
                     shown = t.nsecsElapsed() / 1e6;
             });
         }
-        if (!waitUntil([&run] { return run.pageState(0) != SearchRun::PageState::Loading; }, 60000))
+        double allStarted = run.waitingCount() == 0 ? t.nsecsElapsed() / 1e6 : -1;
+        const auto noteStarts = [&] {
+            if (allStarted < 0 && run.waitingCount() == 0)
+                allStarted = t.nsecsElapsed() / 1e6;
+        };
+        if (!waitUntil(
+                [&] {
+                    noteStarts();
+                    return run.pageState(0) != SearchRun::PageState::Loading;
+                },
+                60000))
             return 2;
         const double firstLoaded = t.nsecsElapsed() / 1e6;
-        if (!waitUntil(allLoaded, 300000))
+        if (!waitUntil(
+                [&] {
+                    noteStarts();
+                    return allLoaded();
+                },
+                300000))
             return 3;
         const double all = t.nsecsElapsed() / 1e6;
         const double stall = stalls.stop();
@@ -247,6 +262,7 @@ int main(int argc, char **argv)
         report(QStringLiteral("search_click_") + tag, handOver, "ms");
         report(QStringLiteral("first_page_shown_") + tag, shown, "ms");
         report(QStringLiteral("first_page_loaded_") + tag, firstLoaded, "ms");
+        report(QStringLiteral("all_pages_started_") + tag, allStarted, "ms");
         report(QStringLiteral("all_pages_loaded_") + tag, all, "ms");
         report(QStringLiteral("pages_failed_") + tag, failed, "pages");
         report(QStringLiteral("memory_before_") + tag, before.totalMb, "MB");
