@@ -178,16 +178,18 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     BrowserProfile profile(dir.filePath(QStringLiteral("profile")));
+    int round = 0;
     for (int n : counts) {
+        ++round; // a project and a program folder of its own, also when a count comes twice
         QList<ProjectFixture::Site> sites;
         for (int i = 0; i < n; ++i)
             sites.append({ QStringLiteral("Site %1").arg(i, 3, 10, QLatin1Char('0')), 1,
                 servers[i]->url(QStringLiteral("/s?q=[ZPQ-SEARCH-TERM]")).toString() });
         const QString project
-            = ProjectFixture::create(dir.filePath(QStringLiteral("p%1.tdl").arg(n)), {}, sites);
+            = ProjectFixture::create(dir.filePath(QStringLiteral("p%1.tdl").arg(round)), {}, sites);
         SilentPrompter prompter;
         TfrmMain::Options options;
-        options.programFolder = dir.filePath(QStringLiteral("prog%1").arg(n)) + QLatin1Char('/');
+        options.programFolder = dir.filePath(QStringLiteral("prog%1").arg(round)) + QLatin1Char('/');
         QDir().mkpath(options.programFolder);
         if (!fanOut.isEmpty())
             TextLines::write(options.programFolder + QStringLiteral("fanout.txt"), fanOut);
@@ -246,6 +248,7 @@ int main(int argc, char **argv)
             return 3;
         const double all = t.nsecsElapsed() / 1e6;
         const double stall = stalls.stop();
+        report(QStringLiteral("sites_waiting_at_the_end_") + QString::number(n), run.waitingCount(), "sites");
         int failed = 0;
         for (int i = 0; i < n; ++i)
             failed += run.pageState(i) == SearchRun::PageState::Failed ? 1 : 0;

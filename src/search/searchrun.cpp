@@ -36,8 +36,10 @@ const QString kContentType = QStringLiteral("Content-Type: application/x-www-for
 // A step of the fan-out starts at most this many sites, and no further site once this much time
 // has gone: a new browser costs the GUI thread some milliseconds, and the window must keep
 // answering while a hundred of them are made.
-constexpr int kStartsPerStep = 2;
+constexpr int kStartsPerStep = 1;
 constexpr qint64 kStepBudgetMs = 25;
+// The longest the other sites wait for the answer of the site on show.
+constexpr int kHoldForShownMs = 750;
 // The engine takes its pages apart some time after their browsers are deleted.
 constexpr int kReleaseDelayMs = 2500;
 
@@ -132,6 +134,10 @@ SearchRun::SearchRun(Database &db, Prompter &prompter, SiteSelection &selection,
     m_fanOut->setSingleShot(true);
     m_fanOut->setInterval(0);
     connect(m_fanOut, &QTimer::timeout, this, &SearchRun::fanOutStep);
+    m_holdCap = new QTimer(this);
+    m_holdCap->setSingleShot(true);
+    m_holdCap->setInterval(kHoldForShownMs);
+    connect(m_holdCap, &QTimer::timeout, this, &SearchRun::releaseHold);
 
     // Active while the searched-sites list is on show, that is in search mode.
     m_closeResult = new QAction(tr("Close Result"), m_w.lstSelectSite);
@@ -247,6 +253,10 @@ void SearchRun::bGoClick()
     }
     if (sites.count() > 0 && m_w.lstSelectSite->count() > 0)
         lstSelectSiteClick();
+    if (m_running.contains(m_currentSiteIndex) && !m_queue.isEmpty()) {
+        m_holdForShown = true;
+        m_holdCap->start();
+    }
 }
 
 void SearchRun::SearchForTerm()
@@ -273,7 +283,7 @@ int SearchRun::loadingCount(const QString &host) const
 
 void SearchRun::scheduleFanOut()
 {
-    if (!m_queue.isEmpty() && !m_fanOut->isActive())
+    if (!m_holdForShown && !m_queue.isEmpty() && !m_fanOut->isActive())
         m_fanOut->start();
 }
 
@@ -290,6 +300,8 @@ int SearchRun::nextStartable() const
 
 void SearchRun::fanOutStep()
 {
+    if (m_holdForShown)
+        return;
     QElapsedTimer clock;
     clock.start();
     for (int started = 0; started < kStartsPerStep && clock.elapsed() < kStepBudgetMs; ++started) {
@@ -323,13 +335,24 @@ void SearchRun::searchInBackground(int siteIndex)
 
 void SearchRun::endTurn(int siteIndex)
 {
+    if (siteIndex == m_currentSiteIndex)
+        releaseHold();
     if (m_running.remove(siteIndex))
+        scheduleFanOut();
+}
+
+void SearchRun::releaseHold()
+{
+    m_holdCap->stop();
+    if (std::exchange(m_holdForShown, false))
         scheduleFanOut();
 }
 
 void SearchRun::cancelFanOut()
 {
     m_fanOut->stop();
+    m_holdCap->stop();
+    m_holdForShown = false;
     m_queue.clear();
     m_running.clear();
     m_hosts.clear();
@@ -542,6 +565,8 @@ void SearchRun::wbNavigateComplete2(Browser *browser)
     if (!page || !servesCurrentSite(*page))
         return;
     const int siteIndex = page->siteIndex;
+    if (siteIndex == m_currentSiteIndex)
+        releaseHold();
     SiteEntry &site = m_selection.sites().entry(siteIndex);
     if (page->loginStep && site.doLogin == QLatin1String("1")) {
         // Logged in: now the search itself, on a page of its own.
@@ -641,6 +666,8 @@ void SearchRun::lstSelectSiteClick()
     m_w.panBrowsers->show();
     const int siteIndex = m_relativeIndex.at(row);
     const QPointer<Browser> before = m_currentBrowser;
+    if (siteIndex != m_currentSiteIndex)
+        releaseHold(); // the user browses on: the run goes on behind
     m_currentSiteIndex = siteIndex;
     // A waiting site the user chooses goes ahead of the queue and of the limits.
     if (m_searchMode && m_queue.contains(siteIndex))

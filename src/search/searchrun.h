@@ -172,6 +172,9 @@ private:
     // SearchSite for a site that may not be on show: the page on show stays on show.
     void searchInBackground(int siteIndex);
     void endTurn(int siteIndex);
+    // The others wait while the page on show is on its way, until its answer arrives (or a short
+    // while has passed): on two cores, renderers starting beside it would delay the first page.
+    void releaseHold();
     void cancelFanOut();
     void freezeWhenHidden(Browser *browser);
     void lstSelectSiteContextMenu(const QPoint &pos);
@@ -209,4 +212,6 @@ private:
     int m_maxLoads = kDefaultMaxLoads;
     int m_maxLoadsPerHost = kDefaultMaxLoadsPerHost;
     QAction *m_closeResult = nullptr;
+    QTimer *m_holdCap = nullptr;
+    bool m_holdForShown = false;
 };

@@ -43,6 +43,8 @@ private:
     void start(int count, int hosts, int overall, int perHost);
     // Runs the event loop until nothing more starts.
     void settle();
+    // Search; the page on show gets its answer, and the others start.
+    void searchAndShowFirst();
     QList<FakeBrowser *> liveBrowsers() const;
     // The live browser whose first request went to the site of that list position.
     FakeBrowser *browserOf(int position) const;
@@ -97,6 +99,15 @@ void TestFanOut::settle()
         quiet = now == before ? quiet + 1 : 0;
         before = now;
     }
+}
+
+void TestFanOut::searchAndShowFirst()
+{
+    run().bGoClick();
+    FakeBrowser *first = browserOf(0);
+    QVERIFY(first);
+    first->commitLoad(QUrl(first->navigations.first().address));
+    settle();
 }
 
 QList<FakeBrowser *> TestFanOut::liveBrowsers() const
@@ -156,6 +167,10 @@ void TestFanOut::siteOnShowFirstAndLimitsHold()
     QCOMPARE(run().currentBrowser(), liveBrowsers().first());
     QCOMPARE(child<QStackedWidget>("pcBrowsers")->currentWidget(), liveBrowsers().first()->parentWidget());
     QCOMPARE(run().waitingCount(), count - 1);
+    // The others wait until the page on show has its answer.
+    settle();
+    QCOMPARE(liveBrowsers().size(), 1);
+    browserOf(0)->commitLoad(QUrl(browserOf(0)->navigations.first().address));
 
     int loaded = 0;
     while (loaded < count) {
@@ -197,8 +212,7 @@ void TestFanOut::siteOnShowFirstAndLimitsHold()
 void TestFanOut::waitingSitesAreShownAndChoosingOneStartsIt()
 {
     start(4, 1, 6, 1);
-    run().bGoClick();
-    settle();
+    searchAndShowFirst();
     const QString waiting = QStringLiteral(" \u2014 waiting");
     QCOMPARE(entries(), (QStringList { "S00", "S01" + waiting, "S02" + waiting, "S03" + waiting }));
     QCOMPARE(run().pageState(1), SearchRun::PageState::Waiting);
@@ -243,8 +257,7 @@ void TestFanOut::newSearchInTheMiddleCancelsTheRest()
 {
     QFETCH(QString, how);
     start(8, 2, 3, 2);
-    run().bGoClick();
-    settle();
+    searchAndShowFirst();
     QList<QPointer<FakeBrowser>> first;
     for (FakeBrowser *b : liveBrowsers())
         first << b;
@@ -259,6 +272,9 @@ void TestFanOut::newSearchInTheMiddleCancelsTheRest()
         run().bGoClick();
         for (const auto &b : first)
             QVERIFY(b.isNull());
+        settle();
+        QCOMPARE(run().waitingCount(), 8 - 1);
+        browserOf(0)->commitLoad(QUrl(browserOf(0)->navigations.first().address));
     } else {
         m_window->lifecycle().dxNewProjectClick();
         // Late events of the pages that had started change nothing and start nothing.
@@ -284,8 +300,7 @@ void TestFanOut::newSearchInTheMiddleCancelsTheRest()
 void TestFanOut::loadedPagesNotOnShowAreFrozen()
 {
     start(3, 3, 6, 2);
-    run().bGoClick();
-    settle();
+    searchAndShowFirst();
     FakeBrowser *a = browserOf(0);
     FakeBrowser *b = browserOf(1);
     QVERIFY(a && b);
@@ -321,8 +336,7 @@ void TestFanOut::closeOneResult()
     QFETCH(int, closed);
     QFETCH(int, shownAfter);
     start(4, 4, 3, 2); // the fourth site waits
-    run().bGoClick();
-    settle();
+    searchAndShowFirst();
     QApplication::setActiveWindow(m_window); // for the window's shortcut
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     auto *list = child<QListWidget>("lstSelectSite");
@@ -375,8 +389,7 @@ void TestFanOut::launchAllAsksAboveTen()
     QFETCH(QList<bool>, answers);
     QFETCH(int, opened);
     start(loaded + 1, loaded + 1, 100, 100);
-    run().bGoClick();
-    settle();
+    searchAndShowFirst();
     for (int i = 0; i < loaded; ++i) {
         FakeBrowser *b = browserOf(i);
         b->finishLoad(QUrl(b->navigations.first().address), QStringLiteral("R"));
