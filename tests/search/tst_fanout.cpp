@@ -8,6 +8,8 @@
 #include "scriptedprompter.h"
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
+#include "selection/siteselection.h"
+#include "store/database.h"
 #include "store/textlines.h"
 
 #include <QAction>
@@ -28,6 +30,7 @@ private slots:
     void siteOnShowFirstAndLimitsHold_data();
     void siteOnShowFirstAndLimitsHold();
     void waitingSitesAreShownAndChoosingOneStartsIt();
+    void aLoginAndItsSearchAreOneTurn();
     void newSearchInTheMiddleCancelsTheRest_data();
     void newSearchInTheMiddleCancelsTheRest();
     void loadedPagesNotOnShowAreFrozen();
@@ -243,6 +246,31 @@ void TestFanOut::waitingSitesAreShownAndChoosingOneStartsIt()
     QCOMPARE(run().currentBrowser(), browserOf(2));
     QCOMPARE(
         summary->text(), QStringLiteral("2 of 4 loaded \u00b7 0 failed \u00b7 1 loading \u00b7 1 waiting"));
+}
+
+void TestFanOut::aLoginAndItsSearchAreOneTurn()
+{
+    start(2, 2, 1, 1);
+    m_window->database().execute(QStringLiteral(
+        "UPDATE sites SET login_site_url = 'http://h0.test/login', login_site_post = 'user=me' "
+        "WHERE site_name = 'S00'"));
+    m_window->selection().showFilteredRecords();
+    run().bGoClick();
+    FakeBrowser *login = liveBrowsers().value(0);
+    QVERIFY(login);
+    QCOMPARE(login->navigations.first().address, QStringLiteral("http://h0.test/login"));
+    login->commitLoad(QUrl(QStringLiteral("http://h0.test/welcome")));
+    settle();
+    QCOMPARE(liveBrowsers().size(), 2); // the login page and its search, nothing else
+    FakeBrowser *found = liveBrowsers().at(1);
+    QVERIFY(found->navigations.first().address.startsWith(QStringLiteral("http://h0.test/find?site=0")));
+    login->endLoad(QStringLiteral("Welcome"));
+    settle();
+    QCOMPARE(run().waitingCount(), 1);
+    found->finishLoad(QUrl(found->navigations.first().address), QStringLiteral("Found"));
+    settle();
+    QCOMPARE(run().waitingCount(), 0);
+    QVERIFY(browserOf(1));
 }
 
 void TestFanOut::newSearchInTheMiddleCancelsTheRest_data()
