@@ -195,6 +195,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
         QApplication::clipboard()->setText(edLink2->text());
     });
     connect(bLaunch, &QPushButton::clicked, this, [this] { BrowseURL(panURL->addressBox()->text()); });
+    connect(bLaunchAll, &QPushButton::clicked, this, &TfrmMain::bLaunchAllClick);
 
     // The windows of the program, in their order: the category manager, the splash window, the
     // add-website dialog, the edit-site dialog.
@@ -488,7 +489,11 @@ QWidget *TfrmMain::buildRightPane()
         icon(QStringLiteral("launch-browser")), QStringLiteral("Launch in Default Web Browser"), panURL);
     bLaunch->setObjectName(QStringLiteral("bLaunch"));
     bLaunch->setGeometry(990, 2, 193, 36);
-    for (QPushButton *b : { bCopy, bLaunch })
+    bLaunchAll = new QPushButton(
+        icon(QStringLiteral("launch-browser")), QStringLiteral("Launch All in Default Web Browser"), panURL);
+    bLaunchAll->setObjectName(QStringLiteral("bLaunchAll"));
+    bLaunchAll->setGeometry(790, 2, 193, 36);
+    for (QPushButton *b : { bCopy, bLaunch, bLaunchAll })
         b->resize(qMax(b->width(), b->sizeHint().width()), 36);
     pnlLayout->addWidget(panURL);
     pcBrowsers = new QStackedWidget(PnlBrowsers);
@@ -594,6 +599,7 @@ void TfrmMain::FormActivate()
     try {
         m_memSettings.clear();
         TextLines::read(configFolder() + QStringLiteral("settings.txt"), m_memSettings);
+        readFanOutSettings();
         m_lifecycle->RefreshMRU(true);
         m_lifecycle->dxNewProjectClick();
         if (!m_options.startupProject.isEmpty())
@@ -678,6 +684,11 @@ void TfrmMain::panURLResize()
         frameLeft, panDisplayURL->y(), qMax(60, launchLeft - 1 - frameLeft), panDisplayURL->height());
     edLink2->resize(qMax(40, panDisplayURL->width() - 18), edLink2->height());
     bLaunch->move(qMax(panDisplayURL->geometry().right() + 1, launchLeft), bLaunch->y());
+    // Launch All stands to the left of Launch; the address frame ends before it.
+    const int launchAllLeft = bLaunch->x() - bLaunchAll->width() - 2;
+    bLaunchAll->move(qMax(frameLeft + 62, launchAllLeft), bLaunchAll->y());
+    panDisplayURL->resize(qMax(60, bLaunchAll->x() - 1 - frameLeft), panDisplayURL->height());
+    edLink2->resize(qMax(40, panDisplayURL->width() - 18), edLink2->height());
 }
 
 void TfrmMain::panTopSearchResize()
@@ -835,6 +846,49 @@ void TfrmMain::FormCloseQuery()
     m_lifecycle->ConfirmSave();
     m_memSettings = m_selection->tickedCategoryIds();
     TextLines::write(configFolder() + QStringLiteral("settings.txt"), m_memSettings);
+    writeFanOutSettings();
+}
+
+void TfrmMain::readFanOutSettings()
+{
+    int overall = SearchRun::kDefaultMaxLoads;
+    int perHost = SearchRun::kDefaultMaxLoadsPerHost;
+    QStringList lines;
+    TextLines::read(configFolder() + QStringLiteral("fanout.txt"), lines);
+    for (const QString &line : qAsConst(lines)) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int value = line.mid(eq + 1).trimmed().toInt(&ok);
+        if (eq <= 0 || !ok || value < 1)
+            continue; // a line the user mistyped keeps the default
+        const QString key = line.left(eq).trimmed();
+        if (key == QLatin1String("max_loads"))
+            overall = value;
+        else if (key == QLatin1String("max_loads_per_host"))
+            perHost = value;
+    }
+    m_search->setLoadLimits(overall, perHost);
+}
+
+void TfrmMain::writeFanOutSettings()
+{
+    // Written back so that the user finds the keys to change.
+    TextLines::write(configFolder() + QStringLiteral("fanout.txt"),
+        { QStringLiteral("max_loads=%1").arg(m_search->maxLoads()),
+            QStringLiteral("max_loads_per_host=%1").arg(m_search->maxLoadsPerHost()) });
+}
+
+void TfrmMain::bLaunchAllClick()
+{
+    const QStringList addresses = m_search->loadedAddresses();
+    if (addresses.isEmpty())
+        return;
+    if (addresses.size() > 10
+        && !m_prompter.question(
+            QStringLiteral("Open all %1 result pages in the default web browser?").arg(addresses.size())))
+        return;
+    for (const QString &address : addresses)
+        BrowseURL(address);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

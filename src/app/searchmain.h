@@ -82,6 +82,8 @@ public:
     void panTopSearchResize();
     // Hands the address to the shell; whether a handler took it is not reported to anyone.
     void BrowseURL(const QString &address);
+    // Every loaded result page of the run in the default web browser; asks first above ten.
+    void bLaunchAllClick();
 
     // The request a search run sends for the templates, every search field holding kPreviewTerm:
     // the add-website and edit-site dialogs show it.
@@ -131,6 +133,9 @@ private:
     QWidget *buildRightPane();
     void buildStatusBar();
     void FormCloseQuery();
+    // fanout.txt in the config folder: "max_loads=N" and "max_loads_per_host=N", one a line.
+    void readFanOutSettings();
+    void writeFanOutSettings();
     void showProjectName(const QString &path);
     // Ticks every category when none is ticked, so that a project never opens on an empty site list.
     void tickAllWhenNoneTicked();
@@ -181,7 +186,7 @@ private:
     QWidget *panBrowsers = nullptr;
     QWidget *PnlBrowsers = nullptr;
     BrowserToolbar *panURL = nullptr; // bBack1, bNext1, bStop1, bRefresh1, panDisplayURL, edLink2
-    QPushButton *bCopy = nullptr, *bLaunch = nullptr;
+    QPushButton *bCopy = nullptr, *bLaunch = nullptr, *bLaunchAll = nullptr;
     QStackedWidget *pcBrowsers = nullptr;
     QProgressBar *pb = nullptr;
 

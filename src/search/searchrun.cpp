@@ -14,16 +14,42 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// A step of the fan-out starts at most this many sites, and no further site once this much time
+// has gone: a new browser costs the GUI thread some milliseconds, and the window must keep
+// answering while a hundred of them are made.
+constexpr int kStartsPerStep = 1;
+constexpr qint64 kStepBudgetMs = 25;
+// The longest the other sites wait for the answer of the site on show.
+constexpr int kHoldForShownMs = 750;
+// The engine takes its pages apart some time after their browsers are deleted.
+constexpr int kReleaseDelayMs = 2500;
+
+// The engine's many threads leave the memory of a hundred deleted pages free inside the C
+// library's heaps rather than given back; after a run that is a good part of the program's size.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 QIcon stateIcon(SearchRun::PageState state)
 {
@@ -32,6 +58,11 @@ QIcon stateIcon(SearchRun::PageState state)
         return QIcon(QStringLiteral(":/icons/state-loading.svg"));
     case SearchRun::PageState::Loaded:
         return QIcon(QStringLiteral(":/icons/state-loaded.svg"));
+    case SearchRun::PageState::Waiting: {
+        // The loading icon, greyed: the site will load, it has not begun.
+        const QIcon loading(QStringLiteral(":/icons/state-loading.svg"));
+        return QIcon(loading.pixmap(QSize(16, 16), QIcon::Disabled));
+    }
     case SearchRun::PageState::Failed:
         break;
     }
@@ -97,6 +128,27 @@ SearchRun::SearchRun(Database &db, Prompter &prompter, SiteSelection &selection,
     connect(m_w.toolbar, &BrowserToolbar::forwardClicked, this, &SearchRun::bNext1Click);
     connect(m_w.toolbar, &BrowserToolbar::stopClicked, this, &SearchRun::bStop1Click);
     connect(m_w.toolbar, &BrowserToolbar::refreshClicked, this, &SearchRun::bRefresh1Click);
+
+    m_fanOut = new QTimer(this);
+    m_fanOut->setSingleShot(true);
+    m_fanOut->setInterval(0);
+    connect(m_fanOut, &QTimer::timeout, this, &SearchRun::fanOutStep);
+    m_holdCap = new QTimer(this);
+    m_holdCap->setSingleShot(true);
+    m_holdCap->setInterval(kHoldForShownMs);
+    connect(m_holdCap, &QTimer::timeout, this, &SearchRun::releaseHold);
+
+    // Active while the searched-sites list is on show, that is in search mode.
+    m_closeResult = new QAction(tr("Close Result"), m_w.lstSelectSite);
+    m_closeResult->setObjectName(QStringLiteral("dxCloseResult"));
+    m_closeResult->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_closeResult->setShortcutContext(Qt::WindowShortcut);
+    m_w.lstSelectSite->addAction(m_closeResult);
+    connect(
+        m_closeResult, &QAction::triggered, this, [this] { closeResult(m_w.lstSelectSite->currentRow()); });
+    m_w.lstSelectSite->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_w.lstSelectSite, &QListWidget::customContextMenuRequested, this,
+        &SearchRun::lstSelectSiteContextMenu);
 }
 
 SearchRun::~SearchRun() = default;
@@ -111,6 +163,7 @@ QVector<QPair<QString, QString>> SearchRun::searchFields()
 
 void SearchRun::ClearAllTabs()
 {
+    cancelFanOut();
     m_w.pcBrowsers->hide();
     m_w.pcBrowsers->setCurrentWidget(m_blank);
     m_currentBrowser = nullptr;
@@ -164,6 +217,9 @@ void SearchRun::bGoClick()
     m_relativeIndex.clear();
     m_states.clear();
     m_reasons.clear();
+    QVector<FieldValue> values;
+    for (const auto &field : qAsConst(fields))
+        values.append({ field.second, m_fields.text(field.first) });
     SiteListModel &sites = m_selection.sites();
     for (int i = 0; i < sites.count(); ++i) {
         if (!sites.entry(i).ticked)
@@ -171,29 +227,145 @@ void SearchRun::bGoClick()
         // Every run logs in afresh: the last run's login may have expired, and its mark was spent.
         sites.entry(i).doLogin
             = sites.entry(i).loginUrl.isEmpty() ? QStringLiteral("0") : QStringLiteral("1");
-        auto *item = new QListWidgetItem(stateIcon(PageState::Loading), sites.entry(i).name);
-        item->setToolTip(sites.entry(i).name.left(300));
+        const QString waiting = tr("waiting");
+        auto *item = new QListWidgetItem(
+            stateIcon(PageState::Waiting), sites.entry(i).name + QStringLiteral(" \u2014 ") + waiting);
+        item->setToolTip(sites.entry(i).name.left(300) + QLatin1Char('\n') + waiting);
         const QSignalBlocker block(m_w.lstSelectSite);
         m_w.lstSelectSite->addItem(item);
         m_relativeIndex.append(i);
-        m_states.append(PageState::Loading);
-        m_reasons.append(QString());
+        m_states.append(PageState::Waiting);
+        m_reasons.append(waiting);
+        // The host of the address as it will be sent: the login's while a login comes first.
+        const SiteEntry &site = sites.entry(i);
+        const QUrl sent(
+            site.loginUrl.isEmpty() ? FillPlaceholders(site.url, site.post, values).address : site.loginUrl);
+        m_hosts.insert(i, sent.host().toLower() + QLatin1Char(':') + QString::number(sent.port(-1)));
     }
     showSummary();
     DoSearchMode();
     SearchForTerm();
+    // The site on show starts at once (choosing a waiting site starts it); the others follow.
     if (sites.count() > 0 && m_w.lstSelectSite->count() > 0) {
         const QSignalBlocker block(m_w.lstSelectSite);
         m_w.lstSelectSite->setCurrentRow(0);
     }
     if (sites.count() > 0 && m_w.lstSelectSite->count() > 0)
         lstSelectSiteClick();
+    if (m_running.contains(m_currentSiteIndex) && !m_queue.isEmpty()) {
+        m_holdForShown = true;
+        m_holdCap->start();
+    }
 }
 
 void SearchRun::SearchForTerm()
 {
-    for (int siteIndex : qAsConst(m_relativeIndex))
-        SearchSite(siteIndex);
+    // Every ticked site waits for its turn, in list order; the event loop hands the turns out.
+    m_queue = m_relativeIndex;
+    scheduleFanOut();
+}
+
+void SearchRun::setLoadLimits(int overall, int perHost)
+{
+    m_maxLoads = qMax(1, overall);
+    m_maxLoadsPerHost = qMax(1, perHost);
+    scheduleFanOut();
+}
+
+int SearchRun::loadingCount(const QString &host) const
+{
+    int n = 0;
+    for (int siteIndex : m_running)
+        n += m_hosts.value(siteIndex) == host ? 1 : 0;
+    return n;
+}
+
+void SearchRun::scheduleFanOut()
+{
+    if (!m_holdForShown && !m_queue.isEmpty() && !m_fanOut->isActive())
+        m_fanOut->start();
+}
+
+int SearchRun::nextStartable() const
+{
+    if (m_running.size() >= m_maxLoads)
+        return -1;
+    for (int siteIndex : m_queue) {
+        if (loadingCount(m_hosts.value(siteIndex)) < m_maxLoadsPerHost)
+            return siteIndex;
+    }
+    return -1;
+}
+
+void SearchRun::fanOutStep()
+{
+    if (m_holdForShown)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    for (int started = 0; started < kStartsPerStep && clock.elapsed() < kStepBudgetMs; ++started) {
+        const int siteIndex = nextStartable();
+        if (siteIndex < 0)
+            return; // the next turn comes when a load ends
+        startSite(siteIndex);
+    }
+    if (nextStartable() >= 0)
+        m_fanOut->start();
+}
+
+void SearchRun::startSite(int siteIndex)
+{
+    m_queue.removeAll(siteIndex);
+    m_running.insert(siteIndex);
+    setPageState(siteIndex, PageState::Loading);
+    searchInBackground(siteIndex);
+}
+
+void SearchRun::searchInBackground(int siteIndex)
+{
+    // SearchSite takes its new browser for the one on show; a site not on show must not take the
+    // place of the one the user looks at.
+    const bool onShow = siteIndex == m_currentSiteIndex;
+    const QPointer<Browser> shownBrowser = m_currentBrowser;
+    SearchSite(siteIndex);
+    if (!onShow)
+        m_currentBrowser = shownBrowser;
+}
+
+void SearchRun::endTurn(int siteIndex)
+{
+    if (siteIndex == m_currentSiteIndex)
+        releaseHold();
+    if (m_running.remove(siteIndex))
+        scheduleFanOut();
+}
+
+void SearchRun::releaseHold()
+{
+    m_holdCap->stop();
+    if (std::exchange(m_holdForShown, false))
+        scheduleFanOut();
+}
+
+void SearchRun::cancelFanOut()
+{
+    m_fanOut->stop();
+    m_holdCap->stop();
+    m_holdForShown = false;
+    m_queue.clear();
+    m_running.clear();
+    m_hosts.clear();
+}
+
+void SearchRun::freezeWhenHidden(Browser *browser)
+{
+    // Once the load's signals have all been told: the engine is not asked to change a page's state
+    // from inside one of them.
+    const QPointer<Browser> target(browser);
+    QTimer::singleShot(0, this, [this, target] {
+        if (target && target != m_currentBrowser && !target->isBusy() && pageOf(target))
+            target->setFrozen(true);
+    });
 }
 
 void SearchRun::SearchSite(int siteIndex)
@@ -229,7 +401,11 @@ void SearchRun::SearchSite(int siteIndex)
     }
     const QString address = request.address;
 
-    m_w.pcBrowsers->hide();
+    // A page started behind the one on show is never shown on its way in: a view once shown keeps
+    // a frame's worth of memory, and the page on show would blink.
+    const bool onShow = siteIndex == m_currentSiteIndex;
+    if (onShow)
+        m_w.pcBrowsers->hide();
     ResultPage result;
     result.siteIndex = siteIndex;
     result.siteId = site.id;
@@ -280,8 +456,10 @@ void SearchRun::SearchSite(int siteIndex)
 
         browser->navigate(request.address, request.body, request.headers);
     }
-    m_w.pcBrowsers->setCurrentWidget(m_pages.last().page);
-    m_w.pcBrowsers->show();
+    if (onShow) {
+        m_w.pcBrowsers->setCurrentWidget(m_pages.last().page);
+        m_w.pcBrowsers->show();
+    }
 }
 
 SearchRun::ResultPage *SearchRun::pageOf(const Browser *browser)
@@ -323,6 +501,8 @@ void SearchRun::setPageState(int siteIndex, PageState state, const QString &reas
             tip += QLatin1Char('\n') + detail;
         item->setToolTip(tip);
     }
+    if (state == PageState::Loaded || state == PageState::Failed)
+        endTurn(siteIndex);
     showSummary();
 }
 
@@ -331,21 +511,27 @@ QString SearchRun::pageReason(int searchedPosition) const
     return m_reasons.value(searchedPosition);
 }
 
-QString SearchRun::runSummary(int loaded, int failed, int loading)
+QString SearchRun::runSummary(int loaded, int failed, int loading, int waiting)
 {
-    return tr("%1 of %2 loaded \u00b7 %3 failed \u00b7 %4 loading")
-        .arg(loaded)
-        .arg(loaded + failed + loading)
-        .arg(failed)
-        .arg(loading);
+    const QString line = tr("%1 of %2 loaded \u00b7 %3 failed \u00b7 %4 loading")
+                             .arg(loaded)
+                             .arg(loaded + failed + loading + waiting)
+                             .arg(failed)
+                             .arg(loading);
+    // Sites wait only while the run fans out.
+    return waiting == 0 ? line : line + tr(" \u00b7 %1 waiting").arg(waiting);
 }
 
 void SearchRun::showSummary()
 {
-    int counts[3] = { 0, 0, 0 };
-    for (PageState state : qAsConst(m_states))
-        ++counts[state == PageState::Loaded ? 0 : state == PageState::Failed ? 1 : 2];
-    m_summary->setText(runSummary(counts[0], counts[1], counts[2]));
+    int counts[4] = { 0, 0, 0, 0 };
+    for (PageState state : qAsConst(m_states)) {
+        ++counts[state == PageState::Loaded   ? 0
+                : state == PageState::Failed  ? 1
+                : state == PageState::Loading ? 2
+                                              : 3];
+    }
+    m_summary->setText(runSummary(counts[0], counts[1], counts[2], counts[3]));
 }
 
 SearchRun::PageState SearchRun::pageState(int searchedPosition) const
@@ -377,13 +563,15 @@ void SearchRun::wbNavigateComplete2(Browser *browser)
     if (!page || !servesCurrentSite(*page))
         return;
     const int siteIndex = page->siteIndex;
+    if (siteIndex == m_currentSiteIndex)
+        releaseHold();
     SiteEntry &site = m_selection.sites().entry(siteIndex);
     if (page->loginStep && site.doLogin == QLatin1String("1")) {
         // Logged in: now the search itself, on a page of its own.
         site.doLogin = QStringLiteral("0");
         page->loginStep = false;
         const bool onShow = m_currentSiteIndex == siteIndex;
-        SearchSite(siteIndex);
+        searchInBackground(siteIndex);
         if (onShow && m_w.lstSelectSite->currentRow() >= 0)
             SetBrowserVisible(siteIndex, true);
         return;
@@ -444,12 +632,16 @@ void SearchRun::wbLoadFinished(Browser *browser, bool ok)
 void SearchRun::wbLoadOutcome(Browser *browser, const LoadOutcome &outcome)
 {
     const ResultPage *page = speakingPage(browser);
-    if (!page || (page->loginStep && !outcome.failed()))
+    if (!page || (page->loginStep && !outcome.failed())) {
+        if (pageOf(browser))
+            freezeWhenHidden(browser); // a login page, or a page its site has left behind
         return;
+    }
     QString reason = outcome.reason();
     if (page->loginStep)
         reason = tr("login: %1").arg(reason);
     setPageState(page->siteIndex, outcome.failed() ? PageState::Failed : PageState::Loaded, reason);
+    freezeWhenHidden(browser);
 }
 
 void SearchRun::wbLoadStarted(Browser *browser)
@@ -470,7 +662,17 @@ void SearchRun::lstSelectSiteClick()
         return;
     }
     m_w.panBrowsers->show();
-    SetBrowserVisible(m_relativeIndex.at(row), true);
+    const int siteIndex = m_relativeIndex.at(row);
+    const QPointer<Browser> before = m_currentBrowser;
+    if (siteIndex != m_currentSiteIndex)
+        releaseHold(); // the user browses on: the run goes on behind
+    m_currentSiteIndex = siteIndex;
+    // A waiting site the user chooses goes ahead of the queue and of the limits.
+    if (m_searchMode && m_queue.contains(siteIndex))
+        startSite(siteIndex);
+    SetBrowserVisible(siteIndex, true);
+    if (before && before != m_currentBrowser && !before->isBusy())
+        before->setFrozen(true);
 }
 
 void SearchRun::SetBrowserVisible(int siteIndex, bool show)
@@ -480,6 +682,7 @@ void SearchRun::SetBrowserVisible(int siteIndex, bool show)
     m_w.pcBrowsers->setCurrentWidget(m_blank);
     m_w.pb->setValue(0);
     m_currentSiteIndex = siteIndex;
+    const QPointer<Browser> previous = m_currentBrowser;
 
     bool found = false;
     for (const ResultPage &page : qAsConst(m_pages))
@@ -499,6 +702,11 @@ void SearchRun::SetBrowserVisible(int siteIndex, bool show)
         history = page.history;
     }
     m_w.pcBrowsers->show();
+    if (m_currentBrowser)
+        m_currentBrowser->setFrozen(false);
+    // The page that was on show is hidden now; once loaded it waits, frozen, to be shown again.
+    if (previous && previous != m_currentBrowser && !previous->isBusy())
+        previous->setFrozen(true);
     if (m_currentBrowser) {
         showHistory(history);
         m_w.toolbar->setStopEnabled(m_currentBrowser->isBusy());
@@ -535,6 +743,8 @@ void SearchRun::DoSearchMode()
 
 void SearchRun::ClearSearchMode()
 {
+    // No site of this run starts any more; the pages that did stay until they are cleared.
+    cancelFanOut();
     m_searchMode = false;
     m_w.lstSelectSite->hide();
     m_summary->hide();
@@ -642,6 +852,10 @@ void SearchRun::hideResults()
 void SearchRun::cxSearchAgainClick()
 {
     ClearSearchMode();
+    // The results are done with: their browsers go now, so their memory returns before the next
+    // search rather than with it.
+    ClearAllTabs();
+    QTimer::singleShot(kReleaseDelayMs, this, &releaseFreedMemory);
     try {
         m_fields.focusFirstField(m_db);
     } catch (const DatabaseError &e) {
@@ -671,4 +885,80 @@ void SearchRun::bRefresh1Click()
 {
     if (m_currentBrowser)
         m_currentBrowser->refresh();
+}
+
+void SearchRun::closeResult(int searchedPosition)
+{
+    if (searchedPosition < 0 || searchedPosition >= m_relativeIndex.size()
+        || searchedPosition >= m_w.lstSelectSite->count())
+        return;
+    const int siteIndex = m_relativeIndex.at(searchedPosition);
+    const bool wasShown = m_w.lstSelectSite->currentRow() == searchedPosition;
+    m_queue.removeAll(siteIndex);
+    endTurn(siteIndex);
+    m_hosts.remove(siteIndex);
+    for (int i = int(m_pages.size()) - 1; i >= 0; --i) {
+        if (m_pages.at(i).siteIndex != siteIndex)
+            continue;
+        const ResultPage page = m_pages.takeAt(i);
+        if (page.browser == m_currentBrowser)
+            m_currentBrowser = nullptr;
+        if (page.page) {
+            m_w.pcBrowsers->removeWidget(page.page);
+            delete page.page.data();
+        }
+    }
+    m_relativeIndex.remove(searchedPosition);
+    m_states.remove(searchedPosition);
+    m_reasons.remove(searchedPosition);
+    {
+        const QSignalBlocker block(m_w.lstSelectSite);
+        delete m_w.lstSelectSite->takeItem(searchedPosition);
+    }
+    showSummary();
+    if (m_w.lstSelectSite->count() == 0) {
+        m_w.pcBrowsers->setCurrentWidget(m_blank);
+        SetBrowserVisible(-1, false);
+        EnableBrowseButtons();
+        emit searchedSiteUnselected();
+        return;
+    }
+    if (!wasShown) {
+        EnableBrowseButtons();
+        return;
+    }
+    {
+        const QSignalBlocker block(m_w.lstSelectSite);
+        m_w.lstSelectSite->setCurrentRow(qMin(searchedPosition, m_w.lstSelectSite->count() - 1));
+    }
+    lstSelectSiteClick();
+}
+
+QStringList SearchRun::loadedAddresses() const
+{
+    QStringList addresses;
+    for (int i = 0; i < m_relativeIndex.size(); ++i) {
+        if (m_states.value(i) != PageState::Loaded)
+            continue;
+        const Browser *browser = nullptr;
+        for (const ResultPage &page : m_pages) {
+            if (page.siteIndex == m_relativeIndex.at(i) && page.browser)
+                browser = page.browser;
+        }
+        if (browser && !browser->locationUrl().isEmpty())
+            addresses.append(sentForm(browser->locationUrl()));
+    }
+    return addresses;
+}
+
+void SearchRun::lstSelectSiteContextMenu(const QPoint &pos)
+{
+    const int row = m_w.lstSelectSite->row(m_w.lstSelectSite->itemAt(pos));
+    if (row < 0 || !m_searchMode)
+        return;
+    QMenu menu(m_w.lstSelectSite);
+    QAction *close = menu.addAction(m_closeResult->text());
+    close->setShortcut(m_closeResult->shortcut());
+    if (menu.exec(m_w.lstSelectSite->viewport()->mapToGlobal(pos)) == close)
+        closeResult(row);
 }

@@ -3,8 +3,10 @@
 #include "selection/siteselection.h"
 #include "ui/browser.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -21,6 +23,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QWidget;
 
 // The widgets of the search area and the result area, and the ribbon commands that belong to a
@@ -62,8 +65,14 @@ public:
     {
         Loading,
         Loaded,
-        Failed
+        Failed,
+        Waiting // ticked, its turn to load has not come yet
     };
+
+    // How many result pages load at once, overall and per host (host and port of the address
+    // sent): enough to keep a two-core machine responsive while the pages arrive.
+    static constexpr int kDefaultMaxLoads = 6;
+    static constexpr int kDefaultMaxLoadsPerHost = 2;
 
     // Whether a result browser can go back and forward; unknown until the browser tells.
     struct HistoryState
@@ -97,6 +106,24 @@ public:
     void bNext1Click();
     void bStop1Click();
     void bRefresh1Click();
+
+    // Values below 1 count as 1.
+    void setLoadLimits(int overall, int perHost);
+    int maxLoads() const { return m_maxLoads; }
+    int maxLoadsPerHost() const { return m_maxLoadsPerHost; }
+    // Sites of the run still waiting for their turn, and sites whose turn is under way (their first
+    // page, a login and its search counting as one, has not finished loading).
+    int waitingCount() const { return int(m_queue.size()); }
+    int loadingCount() const { return int(m_running.size()); }
+    int loadingCount(const QString &host) const;
+    // The host a site's turn is counted against ("host:port"), or empty for a site not in the run.
+    QString turnHost(int siteIndex) const { return m_hosts.value(siteIndex); }
+    // Closes the searched site at that position: its entry, its pages and their browsers go.
+    void closeResult(int searchedPosition);
+    // The addresses of the loaded result pages, in list order, as they were sent.
+    QStringList loadedAddresses() const;
+    // Close Result (Ctrl+W) for the searched site on show.
+    QAction *closeResultAction() const { return m_closeResult; }
 
     bool inSearchMode() const { return m_searchMode; }
     int currentSiteIndex() const { return m_currentSiteIndex; }
@@ -136,7 +163,21 @@ private:
     void setPageState(
         int siteIndex, PageState state, const QString &reason = QString(), const QString &detail = QString());
     // The line under the searched-sites list (labRunSummary).
-    static QString runSummary(int loaded, int failed, int loading);
+    static QString runSummary(int loaded, int failed, int loading, int waiting);
+    // The fan-out: sites start from the event loop, a few per step, within the load limits.
+    void scheduleFanOut();
+    void fanOutStep();
+    int nextStartable() const;
+    void startSite(int siteIndex);
+    // SearchSite for a site that may not be on show: the page on show stays on show.
+    void searchInBackground(int siteIndex);
+    void endTurn(int siteIndex);
+    // The others wait while the page on show is on its way, until its answer arrives (or a short
+    // while has passed): on two cores, renderers starting beside it would delay the first page.
+    void releaseHold();
+    void cancelFanOut();
+    void freezeWhenHidden(Browser *browser);
+    void lstSelectSiteContextMenu(const QPoint &pos);
     void showSummary();
     const ResultPage *speakingPage(const Browser *browser) const;
     void wbProgressChange(Browser *browser, int progress, int maximum);
@@ -164,4 +205,13 @@ private:
     int m_currentSiteIndex = 0;
     QPointer<Browser> m_currentBrowser;
     bool m_searchMode = false;
+    QTimer *m_fanOut = nullptr;
+    QVector<int> m_queue; // site indices waiting for their turn, in list order
+    QSet<int> m_running; // site indices whose turn is under way
+    QHash<int, QString> m_hosts; // site index -> host its turn counts against
+    int m_maxLoads = kDefaultMaxLoads;
+    int m_maxLoadsPerHost = kDefaultMaxLoadsPerHost;
+    QAction *m_closeResult = nullptr;
+    QTimer *m_holdCap = nullptr;
+    bool m_holdForShown = false;
 };

@@ -67,6 +67,11 @@ public:
     virtual void setPopupsAllowed(bool allowed) = 0;
     virtual bool popupsAllowed() const = 0;
 
+    // A frozen page keeps its document but runs nothing (no scripts, no timers, no painting) until
+    // it is woken; only a loaded page that is not on show is frozen, other requests are ignored.
+    // Browsers start awake.
+    virtual void setFrozen(bool frozen) { Q_UNUSED(frozen) }
+
     // A number the owner attaches to tell its browsers apart (the site index of a result page).
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }

@@ -257,6 +257,22 @@ WebEngineBrowser::~WebEngineBrowser()
     delete m_view;
 }
 
+void WebEngineBrowser::setFrozen(bool frozen)
+{
+    using State = QWebEnginePage::LifecycleState;
+    if (!frozen) {
+        if (m_page->lifecycleState() != State::Active)
+            m_page->setLifecycleState(State::Active);
+        return;
+    }
+    // The engine refuses to freeze a visible page, and a page still loading must go on; it also
+    // keeps some hidden pages active (playing sound, open developer tools).
+    if (m_busy || m_page->isVisible() || m_page->lifecycleState() != State::Active
+        || m_page->recommendedState() == State::Active)
+        return;
+    m_page->setLifecycleState(State::Frozen);
+}
+
 QWebEnginePage *WebEngineBrowser::page() const
 {
     return m_page;

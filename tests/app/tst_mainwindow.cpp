@@ -132,7 +132,11 @@ TfrmMain &TestMainWindow::startSearch()
         qWarning("the window did not become active");
     if (QLineEdit *box = w.searchFields().box(QStringLiteral("1")))
         box->setText(QStringLiteral("term"));
+    w.searchRun().setLoadLimits(100, 100);
     w.searchRun().bGoClick();
+    // Every site's turn, so that the keys meet a browser on each.
+    if (!QTest::qWaitFor([&w] { return w.searchRun().waitingCount() == 0; }))
+        qWarning("sites still wait for their turn");
     return w;
 }
 

@@ -47,6 +47,8 @@ private slots:
 private:
     void start(const QList<ProjectFixture::Site> &sites);
     void type(const QString &text, const QString &field = QStringLiteral("1"));
+    // Search, and wait until every site of the run has had its turn.
+    void search();
     QStringList searchedNames() const;
     QString browseStates() const;
     template <typename T> T *child(const char *name) const
@@ -84,6 +86,14 @@ void TestSearchRun::start(const QList<ProjectFixture::Site> &sites)
     const QString project = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), {}, sites);
     m_window = &m_h->start(project, QSize(1400, 900));
     QVERIFY(m_prompter->shown.isEmpty());
+    // These cases are about the pages, not about pacing them: every site gets its turn at once.
+    m_window->searchRun().setLoadLimits(100, 100);
+}
+
+void TestSearchRun::search()
+{
+    m_window->searchRun().bGoClick();
+    QTRY_COMPARE(m_window->searchRun().waitingCount(), 0);
 }
 
 void TestSearchRun::type(const QString &text, const QString &field)
@@ -132,7 +142,7 @@ void TestSearchRun::threeOfFiveTickedSitesAreSearched()
     for (int row : { 1, 3 })
         view->model()->setData(view->model()->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
     type(QStringLiteral("AT&T 50% книга"));
-    m_window->searchRun().bGoClick();
+    search();
 
     QVERIFY(m_prompter->shown.isEmpty());
     QCOMPARE(searchedNames(), (QStringList { "A get", "C post", "E path" }));
@@ -219,7 +229,7 @@ void TestSearchRun::refusals()
                    : QList<ProjectFixture::Site> {});
     m_window->searchFields().cxButton1Click(m_window->database());
     type(typed);
-    m_window->searchRun().bGoClick();
+    search();
     if (message.isEmpty()) {
         QVERIFY(m_prompter->shown.isEmpty());
         QCOMPARE(liveBrowsers().size(), 1);
@@ -250,7 +260,7 @@ void TestSearchRun::toolbarFollowsTheSiteOnShow()
 {
     start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     type(QStringLiteral("x"));
-    m_window->searchRun().bGoClick();
+    search();
     const QList<FakeBrowser *> b = liveBrowsers();
     auto *pb = child<QProgressBar>("pb");
     auto *back = child<QToolButton>("bBack1");
@@ -295,7 +305,7 @@ void TestSearchRun::newSearchThenSecondSearchDestroysOldPages()
 {
     start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     type(QStringLiteral("one"));
-    m_window->searchRun().bGoClick();
+    search();
     QList<QPointer<FakeBrowser>> first;
     for (FakeBrowser *b : liveBrowsers())
         first << b;
@@ -308,7 +318,7 @@ void TestSearchRun::newSearchThenSecondSearchDestroysOldPages()
     QCOMPARE(m_window->focusWidget(), m_window->searchFields().box(QStringLiteral("1")));
 
     type(QStringLiteral("two"));
-    m_window->searchRun().bGoClick();
+    search();
     for (const QPointer<FakeBrowser> &b : first)
         QVERIFY(b.isNull()); // gone with their pages at once
     QCOMPARE(liveBrowsers().size(), 2);
@@ -328,7 +338,7 @@ void TestSearchRun::badFlagsAndSchemesDoNotStopTheRun()
         QStringLiteral("UPDATE sites SET is_post = 'yes' WHERE site_name = 'B flag'"));
     m_window->selection().showFilteredRecords();
     type(QStringLiteral("t"));
-    m_window->searchRun().bGoClick();
+    search();
     QVERIFY(m_prompter->shown.isEmpty());
     QCOMPARE(m_window->searchRun().pageCount(), 4);
     const QList<FakeBrowser *> b = liveBrowsers();
@@ -365,7 +375,7 @@ void TestSearchRun::eachSiteIsSentInItsFormsCharsetAndEnctype()
     multipart.enctype = QStringLiteral("multipart/form-data");
     extras.write(2, multipart);
     type(QStringLiteral("café €"));
-    m_window->searchRun().bGoClick();
+    search();
     QVERIFY(m_prompter->shown.isEmpty());
     const QList<FakeBrowser *> b = liveBrowsers();
     QCOMPARE(b.size(), 3);
@@ -401,7 +411,7 @@ void TestSearchRun::loginGoesFirstThenTheSearch()
     m_window->selection().showFilteredRecords();
     QCOMPARE(m_window->selection().sites().entry(0).doLogin, QStringLiteral("1"));
     type(QStringLiteral("gold"));
-    m_window->searchRun().bGoClick();
+    search();
 
     QList<FakeBrowser *> b = liveBrowsers();
     QCOMPARE(b.size(), 2);
@@ -425,7 +435,7 @@ void TestSearchRun::pageStatesAreShownBesideTheNames()
 {
     start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     type(QStringLiteral("x"));
-    m_window->searchRun().bGoClick();
+    search();
     const QList<FakeBrowser *> b = liveBrowsers();
     QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
     b.at(0)->finishLoad(QUrl(QStringLiteral("http://a/")), QStringLiteral("A"));
@@ -447,7 +457,7 @@ void TestSearchRun::everyRunLogsInBeforeItsSearch()
         if (m_window->searchRun().inSearchMode())
             child<QPushButton>("cxSearchAgain")->click();
         type(term);
-        m_window->searchRun().bGoClick();
+        search();
         QList<FakeBrowser *> b = liveBrowsers();
         QCOMPARE(b.size(), 1);
         QCOMPARE(b.at(0)->navigations.size(), 1);
@@ -471,7 +481,7 @@ void TestSearchRun::toolbarFollowsTheCommitWithTheAddressAsSent()
 {
     start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     type(QStringLiteral("x"));
-    m_window->searchRun().bGoClick();
+    search();
     const QList<FakeBrowser *> b = liveBrowsers();
     auto *link = child<QLineEdit>("edLink2");
     QCOMPARE(link->text(), QString());
@@ -509,7 +519,7 @@ void TestSearchRun::entriesAndSummaryTellEachOutcome()
         { QStringLiteral("C Local file"), 1, QStringLiteral("file:///tmp/[ZPQ-SEARCH-TERM]") },
         { QStringLiteral("D Slow"), 1 }, { QStringLiteral("E Fine"), 1 } });
     type(QStringLiteral("x"));
-    m_window->searchRun().bGoClick();
+    search();
     auto *summary = child<QLabel>("labRunSummary");
     QVERIFY(summary->isVisibleTo(m_window));
     QCOMPARE(summary->text(), QStringLiteral("0 of 5 loaded \u00b7 1 failed \u00b7 4 loading"));
@@ -562,7 +572,7 @@ void TestSearchRun::newProjectWhileSearchIsOnShow()
 {
     start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
     type(QStringLiteral("x"));
-    m_window->searchRun().bGoClick();
+    search();
     const QList<FakeBrowser *> b = liveBrowsers();
     m_window->lifecycle().dxNewProjectClick();
     QVERIFY(m_prompter->shown.isEmpty());

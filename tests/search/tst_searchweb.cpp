@@ -62,7 +62,8 @@ void TestSearchWeb::getAndPostSitesSearchedAtOnce()
         // The two answering sites load; the slow one keeps loading without holding them up.
         QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(0), SearchRun::PageState::Loaded, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(1), SearchRun::PageState::Loaded, 30000);
-        QCOMPARE(window.searchRun().pageState(2), SearchRun::PageState::Loading);
+        // Its turn comes once one of the two on its host has loaded.
+        QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(2), SearchRun::PageState::Loading, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLineEdit *>(QStringLiteral("edLink2"))
                                      ->text()
                                      .contains(QStringLiteral("/get?q=")),

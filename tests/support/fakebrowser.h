@@ -45,6 +45,13 @@ public:
     bool isSilent() const override { return m_silent; }
     void setPopupsAllowed(bool allowed) override { m_popupsAllowed = allowed; }
     bool popupsAllowed() const override { return m_popupsAllowed; }
+    void setFrozen(bool f) override
+    {
+        frozen = f;
+        frozenCalls.append(f);
+    }
+    bool frozen = false;
+    QList<bool> frozenCalls; // every setFrozen, in order
 
     // navigate() makes the browser busy (busyChanged) until a page arrives.
     // A page has arrived: commitLoad(url), then endLoad(title, outcome), with an outcome that is

@@ -60,12 +60,19 @@ HttpServer::~HttpServer() = default;
 
 bool HttpServer::start()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return start(QHostAddress(QHostAddress::LocalHost));
+}
+
+bool HttpServer::start(const QHostAddress &address)
+{
+    return m_server.listen(address, 0);
 }
 
 QUrl HttpServer::url(const QString &pathAndQuery) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+    const QString host
+        = m_server.isListening() ? m_server.serverAddress().toString() : QStringLiteral("127.0.0.1");
+    return QUrl(QStringLiteral("http://%1:%2%3").arg(host).arg(port()).arg(pathAndQuery));
 }
 
 QList<HttpServer::Request> HttpServer::requestsFor(const QByteArray &path) const

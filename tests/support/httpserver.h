@@ -9,9 +9,10 @@
 
 #include <functional>
 
+class QHostAddress;
 class QTcpSocket;
 
-// A small HTTP/1.1 server on 127.0.0.1 for web tests. It answers from a table of pages (by path,
+// A small HTTP/1.1 server on loopback for web tests. It answers from a table of pages (by path,
 // query ignored) or from a handler, and records every request exactly as it arrived. Each answer
 // closes its connection. Lives on the test's thread; runs while the test's event loop runs.
 class HttpServer final : public QObject
@@ -56,10 +57,13 @@ public:
 
     // Listens on 127.0.0.1 at a free port.
     bool start();
+    // Listens on address (e.g. 127.0.0.2: every 127.x.y.z is loopback on Linux, so each server can
+    // be a host of its own) at a free port.
+    bool start(const QHostAddress &address);
     // Stops listening; a later request to the port finds nobody.
     void close() { m_server.close(); }
     quint16 port() const { return m_server.serverPort(); }
-    // http://127.0.0.1:PORT + pathAndQuery (which starts with "/").
+    // http://ADDRESS:PORT + pathAndQuery (which starts with "/").
     QUrl url(const QString &pathAndQuery) const;
 
     void setPage(const QByteArray &path, const Response &response) { m_pages.insert(path, response); }
