@@ -487,8 +487,13 @@ void SearchRun::wbLoadOutcome(Browser *browser, const LoadOutcome &outcome)
 {
     const ResultPage *page = speakingPage(browser);
     if (page && page->formStep) {
-        formPageEnded(browser, outcome.failed());
-        return;
+        if (outcome.kind != LoadOutcome::Kind::Stopped) {
+            formPageEnded(browser, outcome.failed());
+            return;
+        }
+        // Stopped on the way to its search: the site stays stopped, nothing more is sent.
+        if (ResultPage *stopped = pageOf(browser))
+            stopped->formStep = false;
     }
     if (!page || (page->loginStep && !outcome.failed()))
         return;

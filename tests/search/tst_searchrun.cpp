@@ -42,6 +42,7 @@ private slots:
     void eachSiteIsSentInItsFormsCharsetAndEnctype();
     void freshSiteLoadsItsFormPageFirst_data();
     void freshSiteLoadsItsFormPageFirst();
+    void freshSiteStoppedOnItsFormPageSendsNothing();
     void pageStatesAreShownBesideTheNames();
     void entriesAndSummaryTellEachOutcome();
     void newProjectWhileSearchIsOnShow();
@@ -457,6 +458,27 @@ void TestSearchRun::freshSiteLoadsItsFormPageFirst()
     QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
     QCOMPARE(site->navigations.size(), 2);
     QCOMPARE(liveBrowsers().size(), 2);
+}
+
+void TestSearchRun::freshSiteStoppedOnItsFormPageSendsNothing()
+{
+    start({ { QStringLiteral("Fresh"), 1, QStringLiteral("http://f.test/find?t=old&q=[ZPQ-SEARCH-TERM]") } });
+    SiteExtras::Extras fresh;
+    fresh.formPage = QStringLiteral("http://f.test/form");
+    fresh.volatileFields = QStringList { QStringLiteral("t") };
+    fresh.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    SiteExtras(m_window->database()).write(1, fresh);
+    type(QStringLiteral("gold"));
+    m_window->searchRun().bGoClick();
+    FakeBrowser *site = liveBrowsers().first();
+    LoadOutcome stopped;
+    stopped.kind = LoadOutcome::Kind::Stopped;
+    site->finishLoad(QUrl(QStringLiteral("http://f.test/form")), QString(), stopped);
+    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Failed);
+    // Anything the event loop still holds must not send the search behind the user's back.
+    QCoreApplication::processEvents();
+    QCOMPARE(site->navigations.size(), 1);
+    QVERIFY(site->formReads.isEmpty());
 }
 
 void TestSearchRun::loginGoesFirstThenTheSearch()
