@@ -1,6 +1,7 @@
 // Searching 1, 10 and 30 sites at once against a loopback server that answers after 200 ms:
 // time to the first page on show and to all pages loaded, and the memory of the whole program
-// (every browser engine process included).
+// (every browser engine process included). Then 10 sites whose forms carry one-visit values, each
+// loading its form page before its search, beside the same 10 sites sent as learnt.
 #include "app/searchmain.h"
 #include "benchsupport.h"
 #include "httpserver.h"
@@ -8,12 +9,14 @@
 #include "search/searchrun.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
+#include "store/siteextras.h"
 #include "ui/browserprofile.h"
 #include "webwait.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -85,7 +88,14 @@ int main(int argc, char **argv)
         auto server = std::make_unique<HttpServer>();
         if (!server->start())
             return 1;
-        server->setHandler([](const HttpServer::Request &) {
+        server->setHandler([](const HttpServer::Request &request) {
+            if (request.path() == "/form")
+                return HttpServer::Response::html(
+                    "<html><head><title>Search</title></head><body><form action=\"/s\"><input name=\"q\">"
+                    "<input type=\"hidden\" name=\"t\" value=\""
+                        + QByteArray::number(QRandomGenerator::global()->generate())
+                        + "\"></form></body></html>",
+                    200);
             return HttpServer::Response::html(
                 "<html><head><title>Results</title></head><body><h1>Results</h1>"
                 "<p>Some found items.</p></body></html>",
@@ -150,6 +160,61 @@ int main(int argc, char **argv)
             report(QStringLiteral("memory_before_") + tag, before, "MB");
             report(QStringLiteral("memory_after_") + tag, after, "MB");
             report(QStringLiteral("memory_per_page_") + tag, (after - before) / n, "MB");
+            run.cxSearchAgainClick();
+        }
+    }
+
+    // The same ten sites sent as learnt, then loading their form page first.
+    for (const bool fresh : { false, true }) {
+        const int n = 10;
+        QList<ProjectFixture::Site> sites;
+        for (int i = 0; i < n; ++i)
+            sites.append({ QStringLiteral("Site %1").arg(i, 2, 10, QLatin1Char('0')), 1,
+                servers[i]->url(QStringLiteral("/s?q=[ZPQ-SEARCH-TERM]&t=old")).toString() });
+        const QString name = fresh ? QStringLiteral("fresh") : QStringLiteral("plain");
+        const QString project
+            = ProjectFixture::create(dir.filePath(name + QStringLiteral(".tdl")), {}, sites);
+        SilentPrompter prompter;
+        TfrmMain::Options options;
+        options.programFolder = dir.filePath(QStringLiteral("prog_") + name) + QLatin1Char('/');
+        QDir().mkpath(options.programFolder);
+        options.startupProject = project;
+        options.splashMilliseconds = 1;
+        TfrmMain window(
+            prompter, [](const QUrl &) { return true; }, profile.factory(), options);
+        window.resize(1400, 900);
+        window.show();
+        window.FormActivate();
+        if (fresh) {
+            for (int i = 0; i < n; ++i) {
+                SiteExtras::Extras extras;
+                extras.formPage = servers[i]->url(QStringLiteral("/form")).toString();
+                extras.formLocator = QStringLiteral("{\"index\":0}");
+                extras.volatileFields = QStringList { QStringLiteral("t") };
+                extras.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+                SiteExtras(window.database()).write(i + 1, extras);
+            }
+        }
+        SearchRun &run = window.searchRun();
+        for (int round = 1; round <= 2; ++round) {
+            waitUntil([] { return false; }, 500);
+            window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("round %1").arg(round));
+            QElapsedTimer t;
+            t.start();
+            run.bGoClick();
+            if (!waitUntil(
+                    [&run, n] {
+                        for (int i = 0; i < n; ++i) {
+                            if (run.pageState(i) == SearchRun::PageState::Loading)
+                                return false;
+                        }
+                        return true;
+                    },
+                    120000))
+                return 4;
+            report(QStringLiteral("all_pages_loaded_10_%1_sites%2")
+                       .arg(name, round == 1 ? QString() : QStringLiteral("_second_search")),
+                t.nsecsElapsed() / 1e6, "ms");
             run.cxSearchAgainClick();
         }
     }

@@ -1,7 +1,8 @@
 // Runs in the application world of every frame (page scripts cannot see it) and reports each form
 // submission of the document to Korvalt: the form's method, its target address, its entry list as
-// [name, value] pairs (JSON), its enctype, and what decides its charset (the form's accept-charset
-// and the document's charset). Korvalt encodes the entries itself: URLSearchParams only knows UTF-8,
+// [name, value] pairs (JSON), its enctype, what decides its charset (the form's accept-charset
+// and the document's charset), the address of the document the form is on, and how to find the form
+// there again (its id, name, action and position among the document's forms, as JSON). Korvalt encodes the entries itself: URLSearchParams only knows UTF-8,
 // and a form on a page in another charset sends its entries in that charset. The top frame
 // reports through the web channel; a frame has no channel and posts its reports to the top frame
 // (a page could forge such a message, but only for a navigation that really happens, and a page
@@ -26,7 +27,7 @@
 
     function deliver(report) {
         bridge.formSubmitted(report.method, report.action, report.entries, report.acceptCharset,
-            report.pageCharset, report.enctype);
+            report.pageCharset, report.enctype, report.formPage, report.formLocator);
     }
 
     // Only the top frame has the channel; a frame hands its reports up to the top frame.
@@ -47,7 +48,8 @@
         });
         window.addEventListener('message', function (event) {
             var entry = event.data && event.data.korvaltFormCapture;
-            var fields = ['method', 'action', 'entries', 'acceptCharset', 'pageCharset', 'enctype'];
+            var fields = ['method', 'action', 'entries', 'acceptCharset', 'pageCharset', 'enctype',
+                'formPage', 'formLocator'];
             if (event.source === window || !entry || fields.some(function (name) {
                 return typeof entry[name] !== 'string';
             }))
@@ -97,7 +99,14 @@
             entries: JSON.stringify(entries),
             acceptCharset: formAcceptCharset.call(form),
             pageCharset: document.characterSet,
-            enctype: enctype
+            enctype: enctype,
+            formPage: document.URL,
+            formLocator: JSON.stringify({
+                id: form.getAttribute('id') || '',
+                name: form.getAttribute('name') || '',
+                action: formAction.call(form),
+                index: Array.prototype.indexOf.call(document.forms, form)
+            })
         });
     }, true);
 })();

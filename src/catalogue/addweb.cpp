@@ -342,6 +342,8 @@ bool TfrmAddWebsite::prepare()
     m_addressTemplate.clear();
     m_bodyTemplate.clear();
     m_learntForm = SentForm();
+    dropProbe();
+    m_volatileFields.clear();
     m_keywordErrorShown = false;
     createBrowser();
     edNameChange();
@@ -368,6 +370,49 @@ void TfrmAddWebsite::createBrowser()
     connect(m_browser, &Browser::busyChanged, m_toolbar, &BrowserToolbar::setStopEnabled);
     connect(m_browser, &Browser::canGoBackChanged, m_toolbar, &BrowserToolbar::setBackEnabled);
     connect(m_browser, &Browser::canGoForwardChanged, m_toolbar, &BrowserToolbar::setForwardEnabled);
+}
+
+void TfrmAddWebsite::probeForm()
+{
+    dropProbe();
+    m_volatileFields.clear();
+    if (!isSendableAddress(m_learntForm.formPage))
+        return;
+    m_probe = m_browserFactory(this);
+    m_probe->hide();
+    m_probe->setSilent(true);
+    m_probe->setPopupsAllowed(false);
+    Browser *probe = m_probe;
+    connect(probe, &Browser::loadFinished, this, [this, probe](bool ok) {
+        if (probe != m_probe)
+            return;
+        if (!ok) {
+            dropProbe(); // nothing to compare: the site is sent as learnt
+            return;
+        }
+        probe->readFormFields(
+            m_learntForm.formLocator, {}, [this, probe](const QMap<QString, QString> &hidden) {
+                if (probe != m_probe)
+                    return;
+                m_volatileFields
+                    = volatileFormFields(m_addressTemplate, m_bodyTemplate, hidden, m_learntForm.charset);
+                dropProbe();
+            });
+    });
+    if (!probe->navigate(m_learntForm.formPage))
+        dropProbe();
+}
+
+void TfrmAddWebsite::dropProbe()
+{
+    if (!m_probe)
+        return;
+    Browser *probe = m_probe;
+    m_probe = nullptr;
+    disconnect(probe, nullptr, this, nullptr);
+    probe->stop();
+    // Later, not now: the probe may be inside one of its own signals.
+    probe->deleteLater();
 }
 
 void TfrmAddWebsite::setStep(Step step)
@@ -458,6 +503,8 @@ void TfrmAddWebsite::showAddressProblem(const QString &text)
 
 void TfrmAddWebsite::bGoClick()
 {
+    dropProbe();
+    m_volatileFields.clear();
     m_addressTemplate.clear();
     m_bodyTemplate.clear();
     // After a site was learnt, Go starts the learning over; otherwise Save would write the empty
@@ -546,6 +593,7 @@ void TfrmAddWebsite::wbBeforeNavigate2(
         setStep(Step::NameSite);
         edNameChange();
         m_edName->setFocus();
+        probeForm();
     }
     // Last: the message box runs its own event loop, and the browser's next events must find the
     // state above already in place.
@@ -619,6 +667,11 @@ void TfrmAddWebsite::bOKClick()
             extras.charset = m_learntForm.charset;
             if (!m_learntForm.enctype.isEmpty())
                 extras.enctype = m_learntForm.enctype;
+            extras.formPage = m_learntForm.formPage;
+            extras.formLocator = m_learntForm.formLocator;
+            extras.volatileFields = m_volatileFields;
+            if (!m_volatileFields.isEmpty())
+                extras.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
             SiteExtras(m_db).write(m_db.lastInsertRowId(), extras);
         }
     } catch (const DatabaseError &error) {
@@ -672,6 +725,7 @@ void TfrmAddWebsite::done(int result)
     if (!FormCloseQuery())
         return;
     dropBrowser();
+    dropProbe();
     m_grid->close();
     QDialog::done(result);
 }

@@ -66,6 +66,11 @@ public:
     QString bodyTemplate() const { return m_bodyTemplate; }
     // How the learnt form is sent (charset, enctype); Save keeps them with the site.
     SentForm learntForm() const { return m_learntForm; }
+    // Whether the form page is being loaded once more to find the form's volatile fields, and what
+    // that found: the hidden fields whose values hold for one visit only. Save stores the site for
+    // a fresh replay when there are any; a Save before the probe has ended stores what is known.
+    bool probingForm() const { return bool(m_probe); }
+    QStringList volatileFields() const { return m_volatileFields; }
     // The captured login request, word for word; empty when none was captured.
     QString loginAddress() const { return m_loginAddress; }
     QString loginBody() const { return m_loginBody; }
@@ -89,6 +94,10 @@ private:
     void createBrowser();
     void dropBrowser();
     void setStep(Step step);
+    // Loads the learnt form's page in a browser of its own, out of sight, and compares its hidden
+    // fields with the learnt request's.
+    void probeForm();
+    void dropProbe();
     void returnToAddressEntry();
 
     void navigateStep();
@@ -131,6 +140,8 @@ private:
     QString m_loginBody;
     QStringList m_categoryIds;
     QPointer<Browser> m_browser;
+    QPointer<Browser> m_probe;
+    QStringList m_volatileFields;
     RequestPreviewer m_previewer;
 
     QFrame *m_panURL = nullptr;

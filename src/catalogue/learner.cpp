@@ -3,6 +3,8 @@
 #include "store/charsetencoding.h"
 #include "store/formencoding.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool isBlankOrControl(QChar c)
@@ -118,4 +120,40 @@ LearnerResult learnRequest(const LearnerInput &input)
         result.bodyTemplate = body;
     }
     return result;
+}
+
+QStringList volatileFormFields(const QString &addressTemplate, const QString &bodyTemplate,
+    const QMap<QString, QString> &freshHidden, const QString &charset)
+{
+    static const QRegularExpression tokenName(
+        QStringLiteral("csrf|xsrf|token|nonce|viewstate|eventvalidation"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString entries = bodyTemplate;
+    if (entries.isEmpty()) {
+        const qsizetype question = addressTemplate.indexOf(u'?');
+        if (question < 0)
+            return {};
+        entries = addressTemplate.mid(question + 1);
+        const qsizetype hash = entries.indexOf(u'#');
+        if (hash >= 0)
+            entries.truncate(hash);
+    }
+    // The learnt entries by their sent name; a placeholder token keeps its brackets, which the form
+    // encoding never leaves in a value.
+    QMap<QString, QString> learnt;
+    for (const QString &piece : entries.split(u'&')) {
+        const qsizetype equals = piece.indexOf(u'=');
+        const QString name = equals < 0 ? piece : piece.left(equals);
+        if (!learnt.contains(name))
+            learnt.insert(name, equals < 0 ? QString() : piece.mid(equals + 1));
+    }
+    QStringList found;
+    for (auto it = freshHidden.constBegin(); it != freshHidden.constEnd(); ++it) {
+        const auto sent = learnt.constFind(formEncodeIn(it.key(), charset));
+        if (sent == learnt.constEnd() || sent->contains(u'[') || found.contains(it.key()))
+            continue;
+        if (*sent != formEncodeIn(it.value(), charset) || tokenName.match(it.key()).hasMatch())
+            found << it.key();
+    }
+    return found;
 }

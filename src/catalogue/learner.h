@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -62,3 +63,13 @@ struct LearnerResult
 // occurrence in any letter case is replaced, in address and body, fields in table order, each seeing the
 // replacements before it.
 LearnerResult learnRequest(const LearnerInput &input);
+
+// The fields of a learnt form whose values only hold for one visit (one-time tokens, view state, time
+// stamps), so a search must take them from the form page afresh. freshHidden holds the form's hidden
+// fields as a second visit of its page finds them (name -> value). A field counts when the learnt
+// request (the body's entries, else the address's query) carries it without a placeholder and its
+// value there differs from the second visit's, or when its name marks it as a token that a site
+// may keep for a whole session (csrf, xsrf, token, nonce, view state, event validation). Sorted by
+// name, each once.
+QStringList volatileFormFields(const QString &addressTemplate, const QString &bodyTemplate,
+    const QMap<QString, QString> &freshHidden, const QString &charset);

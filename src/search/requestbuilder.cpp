@@ -48,7 +48,47 @@ QString replaceToken(
     return result;
 }
 
+// entries: "name=value" pieces joined by "&", each name in its sent (encoded) form.
+QString replaceEntries(const QString &entries, const QMap<QString, QString> &encoded)
+{
+    QStringList pieces = entries.split(QLatin1Char('&'));
+    bool changed = false;
+    for (QString &piece : pieces) {
+        const qsizetype equals = piece.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? piece : piece.left(equals);
+        const auto found = encoded.constFind(name);
+        if (found == encoded.constEnd())
+            continue;
+        piece = name + QLatin1Char('=') + *found;
+        changed = true;
+    }
+    return changed ? pieces.join(QLatin1Char('&')) : entries;
+}
+
 } // namespace
+
+FilledRequest replaceFormValues(
+    const FilledRequest &request, const QMap<QString, QString> &values, const QString &charset)
+{
+    if (values.isEmpty())
+        return request;
+    QMap<QString, QString> encoded;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        encoded.insert(formEncodeIn(it.key(), charset), formEncodeIn(it.value(), charset));
+    FilledRequest result = request;
+    if (!request.body.isEmpty())
+        result.body = replaceEntries(request.body, encoded);
+    const qsizetype question = request.address.indexOf(QLatin1Char('?'));
+    if (question >= 0) {
+        qsizetype hash = request.address.indexOf(QLatin1Char('#'), question);
+        if (hash < 0)
+            hash = request.address.size();
+        result.address = request.address.left(question + 1)
+            + replaceEntries(request.address.mid(question + 1, hash - question - 1), encoded)
+            + request.address.mid(hash);
+    }
+    return result;
+}
 
 FilledRequest FillPlaceholders(const QString &addressTemplate, const QString &bodyTemplate,
     const QVector<FieldValue> &fields, const QString &charset)

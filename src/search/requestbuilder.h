@@ -3,6 +3,7 @@
 #include "store/formentries.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QVector>
 
@@ -25,6 +26,14 @@ struct FilledRequest
 // every other one the form encoding in charset, the charset the site's form is sent in.
 FilledRequest FillPlaceholders(const QString &addressTemplate, const QString &bodyTemplate,
     const QVector<FieldValue> &fields, const QString &charset = QStringLiteral("UTF-8"));
+
+// The request with the value of every entry named in values replaced by that value, form-encoded in
+// charset: the entries of the body (urlencoded) and of the address's query. Names compare with the
+// entry's name as the form sends it (encoded in charset); every entry of that name gets the value,
+// and entries of names not in values, the address's path and its fragment stay byte for byte. A
+// name the request does not carry adds nothing.
+FilledRequest replaceFormValues(
+    const FilledRequest &request, const QMap<QString, QString> &values, const QString &charset);
 
 // A filled request as it goes to the browser: Browser::navigate's three arguments.
 struct OutgoingRequest

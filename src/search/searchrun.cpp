@@ -378,6 +378,9 @@ void SearchRun::SearchSite(int siteIndex)
 
     OutgoingRequest request;
     bool loginStep = false;
+    bool formStep = false;
+    FilledRequest filled;
+    SiteExtras::Extras extras;
     if (!site.loginUrl.isEmpty() && site.doLogin != QLatin1String("0")) {
         site.doLogin = QStringLiteral("1");
         loginStep = true;
@@ -385,7 +388,6 @@ void SearchRun::SearchSite(int siteIndex)
             QString::fromLatin1(kFormContentType));
     } else {
         QVector<FieldValue> values;
-        SiteExtras::Extras extras;
         try {
             for (const auto &field : searchFields())
                 values.append({ field.second, m_fields.text(field.first) });
@@ -396,8 +398,10 @@ void SearchRun::SearchSite(int siteIndex)
             m_prompter.error(e.message());
             return;
         }
-        const FilledRequest filled = FillPlaceholders(site.url, site.post, values, extras.charset);
+        filled = FillPlaceholders(site.url, site.post, values, extras.charset);
         request = buildOutgoingRequest(filled, post, extras.enctype);
+        // A form whose one-time values a replay would spend is sent from a fresh visit of its page.
+        formStep = extras.replaysFresh() && isSendableAddress(extras.formPage);
     }
     const QString address = request.address;
 
@@ -410,6 +414,12 @@ void SearchRun::SearchSite(int siteIndex)
     result.siteIndex = siteIndex;
     result.siteId = site.id;
     result.loginStep = loginStep;
+    result.formStep = formStep;
+    if (formStep) {
+        result.filled = filled;
+        result.post = post;
+        result.extras = extras;
+    }
 
     if (!isSendableAddress(address)) {
         result.page = notSentPage(address, m_w.pcBrowsers);
@@ -454,12 +464,44 @@ void SearchRun::SearchSite(int siteIndex)
                 m_w.toolbar->setStopEnabled(busy);
         });
 
-        browser->navigate(request.address, request.body, request.headers);
+        if (formStep)
+            browser->navigate(extras.formPage);
+        else
+            browser->navigate(request.address, request.body, request.headers);
     }
     if (onShow) {
         m_w.pcBrowsers->setCurrentWidget(m_pages.last().page);
         m_w.pcBrowsers->show();
     }
+}
+
+void SearchRun::formPageEnded(Browser *browser, bool failed)
+{
+    ResultPage *page = pageOf(browser);
+    if (!page || !page->formStep || page->formRead || !servesCurrentSite(*page))
+        return;
+    page->formRead = true;
+    QPointer<SearchRun> self(this);
+    QPointer<Browser> target(browser);
+    const auto send = [self, target](const QMap<QString, QString> &fresh) {
+        if (!self || !target)
+            return;
+        ResultPage *page = self->pageOf(target);
+        if (!page || !page->formStep)
+            return;
+        page->formStep = false;
+        // Fields the page no longer has keep their learnt values.
+        const FilledRequest filled = replaceFormValues(page->filled, fresh, page->extras.charset);
+        const OutgoingRequest request = buildOutgoingRequest(filled, page->post, page->extras.enctype);
+        target->navigate(request.address, request.body, request.headers);
+    };
+    if (failed) {
+        // From the event loop: the failed page's own events are over by then.
+        QMetaObject::invokeMethod(
+            this, [send] { send({}); }, Qt::QueuedConnection);
+        return;
+    }
+    browser->readFormFields(page->extras.formLocator, page->extras.volatileFields, send);
 }
 
 SearchRun::ResultPage *SearchRun::pageOf(const Browser *browser)
@@ -624,7 +666,7 @@ const SearchRun::ResultPage *SearchRun::speakingPage(const Browser *browser) con
 void SearchRun::wbLoadFinished(Browser *browser, bool ok)
 {
     const ResultPage *page = speakingPage(browser);
-    if (!page || (page->loginStep && ok))
+    if (!page || (page->loginStep && ok) || page->formStep)
         return;
     setPageState(page->siteIndex, ok ? PageState::Loaded : PageState::Failed);
 }
@@ -632,6 +674,15 @@ void SearchRun::wbLoadFinished(Browser *browser, bool ok)
 void SearchRun::wbLoadOutcome(Browser *browser, const LoadOutcome &outcome)
 {
     const ResultPage *page = speakingPage(browser);
+    if (page && page->formStep) {
+        if (outcome.kind != LoadOutcome::Kind::Stopped) {
+            formPageEnded(browser, outcome.failed());
+            return;
+        }
+        // Stopped on the way to its search: the site stays stopped, nothing more is sent.
+        if (ResultPage *stopped = pageOf(browser))
+            stopped->formStep = false;
+    }
     if (!page || (page->loginStep && !outcome.failed())) {
         if (pageOf(browser))
             freezeWhenHidden(browser); // a login page, or a page its site has left behind
@@ -648,7 +699,7 @@ void SearchRun::wbLoadStarted(Browser *browser)
 {
     // A page on show may be sent elsewhere (a link, Refresh): its entry tells of the new load.
     const ResultPage *page = speakingPage(browser);
-    if (page && !page->loginStep)
+    if (page && !page->loginStep && !page->formStep)
         setPageState(page->siteIndex, PageState::Loading);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "search/requestbuilder.h"
 #include "selection/siteselection.h"
+#include "store/siteextras.h"
 #include "ui/browser.h"
 
 #include <QHash>
@@ -151,12 +153,21 @@ private:
         int siteIndex = -1;
         QString siteId;
         bool loginStep = false;
+        // The site's form page is loading first; its volatile fields go into the request then sent.
+        bool formStep = false;
+        bool formRead = false; // the form page has ended and its fields are being read
+        FilledRequest filled; // the filled request of a form step, before its fresh values
+        bool post = false;
+        SiteExtras::Extras extras;
         HistoryState history;
     };
 
     void ClearAllTabs();
     void SearchForTerm();
     void SearchSite(int siteIndex);
+    // The form page of a form step has ended: reads its volatile fields and sends the request with
+    // them; a page that failed sends the learnt request as it is.
+    void formPageEnded(Browser *browser, bool failed);
     ResultPage *pageOf(const Browser *browser);
     bool servesCurrentSite(const ResultPage &page) const;
     // reason follows the site's name in its entry; detail only goes into the entry's tooltip.

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 
 // Facts about a catalogued site that the designed tables have no column for (the charset its form
 // is sent in, the page the form came from, how its request is replayed, the form's enctype), kept
 // in their own table keyed by the site's ID so that the designed tables stay exactly as designed.
-// A site without a row, and a project without the table, behave as before it existed.
+// A site without a row, and a project without the table, behave as before it existed; so does a
+// table from before a column was added (ensureTable adds the missing columns).
+//
+// Replay modes: empty, the learnt request is sent as it is; kReplayFresh, the form page is loaded
+// first and the volatile fields (one-time tokens, view state) are read from it into the request.
 //
 // Holds the Database by reference; it must outlive this object. Every failure throws DatabaseError.
 class SiteExtras final
@@ -16,7 +21,8 @@ public:
     static constexpr const char *kTable = "site_extras";
     static constexpr const char *kCreateTable
         = "CREATE TABLE IF NOT EXISTS site_extras (site_id INTEGER PRIMARY KEY, charset TEXT, "
-          "form_page TEXT, replay_mode TEXT, enctype TEXT)";
+          "form_page TEXT, replay_mode TEXT, enctype TEXT, form_locator TEXT, volatile_fields TEXT)";
+    static constexpr const char *kReplayFresh = "fresh";
 
     struct Extras
     {
@@ -24,11 +30,23 @@ public:
         QString formPage;
         QString replayMode;
         QString enctype = QStringLiteral("application/x-www-form-urlencoded");
+        // How to find the form on its page again: JSON {id, name, action, index}.
+        QString formLocator;
+        // Names of the form's fields whose values change from one visit to the next; stored as a
+        // JSON list.
+        QStringList volatileFields;
 
         bool operator==(const Extras &other) const
         {
             return charset == other.charset && formPage == other.formPage && replayMode == other.replayMode
-                && enctype == other.enctype;
+                && enctype == other.enctype && formLocator == other.formLocator
+                && volatileFields == other.volatileFields;
+        }
+        // Sent by loading the form page first; only with the page and something to refresh.
+        bool replaysFresh() const
+        {
+            return replayMode == QLatin1String(kReplayFresh) && !formPage.isEmpty()
+                && !volatileFields.isEmpty();
         }
         bool operator!=(const Extras &other) const { return !(*this == other); }
     };
@@ -38,7 +56,7 @@ public:
     {
     }
 
-    // Creates the table when missing; safe on every open.
+    // Creates the table when missing and adds the columns it lacks; safe on every open.
     void ensureTable();
     // The site's extras, defaults for what is not stored. Creates nothing.
     Extras read(qint64 siteId);

@@ -3,7 +3,9 @@
 #include "ui/loadoutcome.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -18,6 +20,11 @@ struct SentForm
     // The charset the form's entries were encoded in (canonical name), and the form's enctype.
     QString charset;
     QString enctype;
+    // The address of the document the form was on (a frame's own, for a form in a frame), and how
+    // to find the form there again: JSON {"id", "name", "action", "index"} (its id and name
+    // attributes, its action address, its position among the document's forms).
+    QString formPage;
+    QString formLocator;
 };
 
 // An embedded web browser as the rest of Korvalt sees it: a widget that loads pages in the
@@ -71,6 +78,14 @@ public:
     // it is woken; only a loaded page that is not on show is frozen, other requests are ignored.
     // Browsers start awake.
     virtual void setFrozen(bool frozen) { Q_UNUSED(frozen) }
+    // Reads the current values of fields of the form that locatorJson (SentForm::formLocator) finds in
+    // the document on show: for each name in names the value of its first field that a submission
+    // would send; with no names, those of the form's hidden fields. Fields the form lacks, and a form
+    // that cannot be found, are absent from the map. done is called once, later, from the event loop,
+    // unless the browser goes first. The page's scripts cannot see or change the read.
+    virtual void readFormFields(const QString &locatorJson, const QStringList &names,
+        std::function<void(QMap<QString, QString>)> done)
+        = 0;
 
     // A number the owner attaches to tell its browsers apart (the site index of a result page).
     int tag() const { return m_tag; }

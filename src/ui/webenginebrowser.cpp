@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -97,7 +99,7 @@ class FormCaptureBridge final : public QObject
 
 public:
     using Sink = std::function<void(const QString &, const QString &, const QString &, const QString &,
-        const QString &, const QString &)>;
+        const QString &, const QString &, const QString &, const QString &)>;
 
     FormCaptureBridge(Sink sink, QObject *parent)
         : QObject(parent)
@@ -107,9 +109,10 @@ public:
 
 public slots:
     void formSubmitted(const QString &method, const QString &action, const QString &entries,
-        const QString &acceptCharset, const QString &pageCharset, const QString &enctype)
+        const QString &acceptCharset, const QString &pageCharset, const QString &enctype,
+        const QString &formPage, const QString &formLocator)
     {
-        m_sink(method, action, entries, acceptCharset, pageCharset, enctype);
+        m_sink(method, action, entries, acceptCharset, pageCharset, enctype, formPage, formLocator);
     }
 
 private:
@@ -180,8 +183,10 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     channel->registerObject(QStringLiteral("korvaltFormCapture"),
         new FormCaptureBridge(
             [this](const QString &method, const QString &action, const QString &entries,
-                const QString &acceptCharset, const QString &pageCharset, const QString &enctype) {
-                formReported(method, action, entries, acceptCharset, pageCharset, enctype);
+                const QString &acceptCharset, const QString &pageCharset, const QString &enctype,
+                const QString &formPage, const QString &formLocator) {
+                formReported(
+                    method, action, entries, acceptCharset, pageCharset, enctype, formPage, formLocator);
             },
             channel));
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
@@ -408,6 +413,29 @@ void WebEngineBrowser::navigateExactly(const QString &address, const QByteArray 
     m_page->load(QUrl(QStringLiteral("about:blank")));
 }
 
+void WebEngineBrowser::readFormFields(
+    const QString &locatorJson, const QStringList &names, std::function<void(QMap<QString, QString>)> done)
+{
+    static const QString reader = resourceText(QStringLiteral(":/js/formfields.js"));
+    QJsonObject locator = QJsonDocument::fromJson(locatorJson.toUtf8()).object();
+    const QString call
+        = QStringLiteral("(%1, %2)")
+              .arg(QString::fromUtf8(QJsonDocument(locator).toJson(QJsonDocument::Compact)),
+                  QString::fromUtf8(
+                      QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact)));
+    QPointer<WebEngineBrowser> self(this);
+    m_page->runJavaScript(reader + call, QWebEngineScript::ApplicationWorld,
+        [self, done = std::move(done)](const QVariant &result) {
+            if (!self)
+                return;
+            QMap<QString, QString> values;
+            const QVariantMap map = result.toMap();
+            for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+                values.insert(it.key(), it.value().toString());
+            done(values);
+        });
+}
+
 bool WebEngineBrowser::goBack()
 {
     if (!m_page->history()->canGoBack())
@@ -485,7 +513,8 @@ void WebEngineBrowser::navigationRequested(const QUrl &url, bool formSubmitted, 
 }
 
 void WebEngineBrowser::formReported(const QString &method, const QString &action, const QString &entries,
-    const QString &acceptCharset, const QString &pageCharset, const QString &enctype)
+    const QString &acceptCharset, const QString &pageCharset, const QString &enctype, const QString &formPage,
+    const QString &formLocator)
 {
     FormReport formReport;
     formReport.post = method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
@@ -493,6 +522,8 @@ void WebEngineBrowser::formReported(const QString &method, const QString &action
     formReport.sent.charset = formCharsetFor(acceptCharset, pageCharset);
     formReport.sent.enctype
         = formReport.post ? enctype.toLower() : QStringLiteral("application/x-www-form-urlencoded");
+    formReport.sent.formPage = formPage;
+    formReport.sent.formLocator = formLocator;
     // The urlencoded body of the entries in the form's charset: for a GET the query it navigates
     // to, for a POST its body (or, for another enctype, the entries in the form that templates keep).
     QStringList pairs;

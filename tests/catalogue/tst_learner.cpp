@@ -17,6 +17,8 @@ private slots:
     void readsBodyAndEncodes();
     void learnsInTheFormsCharset_data();
     void learnsInTheFormsCharset();
+    void findsVolatileFields_data();
+    void findsVolatileFields();
 };
 
 namespace {
@@ -272,6 +274,50 @@ void TestLearner::readsBodyAndEncodes()
     // What Chromium sent for a hidden field holding «a b&c=d/é*~!».
     QCOMPARE(formEncode(QStringLiteral("a b&c=d/\u00e9*~!")), QStringLiteral("a+b%26c%3Dd%2F%C3%A9*%7E%21"));
     QCOMPARE(PlaceholderToken(QStringLiteral("my value")), QStringLiteral("[my value]"));
+}
+
+using HiddenFields = QMap<QString, QString>;
+
+void TestLearner::findsVolatileFields_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<HiddenFields>("fresh");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("post: a changed token, a constant hidden field, the search field")
+        << "http://h/find"
+        << "q=[ZPQ-SEARCH-TERM]&t=a1&lang=en"
+        << HiddenFields { { "t", "b2" }, { "lang", "en" }, { "q", "other" } } << "UTF-8"
+        << QStringList { "t" };
+    QTest::newRow("get: view state fields from the query, fragment left out")
+        << "http://h/s.aspx?__VIEWSTATE=x%2By&__EVENTVALIDATION=1&q=[ZPQ-SEARCH-TERM]#r" << QString()
+        << HiddenFields { { "__VIEWSTATE", "x+y" }, { "__EVENTVALIDATION", "2" } } << "UTF-8"
+        << QStringList { "__EVENTVALIDATION", "__VIEWSTATE" };
+    QTest::newRow("a session token that did not change is still taken by its name")
+        << "http://h/s?csrf_token=abc&q=[ZPQ-SEARCH-TERM]&page=1" << QString()
+        << HiddenFields { { "csrf_token", "abc" }, { "page", "1" } } << "UTF-8"
+        << QStringList { "csrf_token" };
+    QTest::newRow("same value in the form's charset is no change")
+        << "http://h/s"
+        << "q=[ZPQ-SEARCH-TERM]&v=caf%E9" << HiddenFields { { "v", QStringLiteral("caf\u00e9") } }
+        << "windows-1252" << QStringList();
+    QTest::newRow("a field the request does not carry, and a placeholder field, are never volatile")
+        << "http://h/s?q=[ZPQ-SEARCH-TERM]" << QString() << HiddenFields { { "nonce", "1" }, { "q", "x" } }
+        << "UTF-8" << QStringList();
+    QTest::newRow("no query, no body")
+        << "http://h/s" << QString() << HiddenFields { { "token", "1" } } << "UTF-8" << QStringList();
+}
+
+void TestLearner::findsVolatileFields()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, body);
+    QFETCH(HiddenFields, fresh);
+    QFETCH(QString, charset);
+    QFETCH(QStringList, expected);
+    QCOMPARE(volatileFormFields(address, body, fresh, charset), expected);
 }
 
 QTEST_APPLESS_MAIN(TestLearner)

@@ -6,6 +6,8 @@
 
 using Fields = QVector<FieldValue>;
 Q_DECLARE_METATYPE(Fields)
+using FreshValues = QMap<QString, QString>;
+Q_DECLARE_METATYPE(FreshValues)
 
 class TestRequestBuilder : public QObject
 {
@@ -25,6 +27,8 @@ private slots:
     void postFlag();
     void sendable_data();
     void sendable();
+    void replaceFormValues_data();
+    void replaceFormValues();
 };
 
 void TestRequestBuilder::fill_data()
@@ -270,6 +274,66 @@ void TestRequestBuilder::sendable()
     QFETCH(QString, address);
     QFETCH(bool, sendable);
     QCOMPARE(isSendableAddress(address), sendable);
+}
+
+void TestRequestBuilder::replaceFormValues_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<FreshValues>("values");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("expectedAddress");
+    QTest::addColumn<QString>("expectedBody");
+
+    const FreshValues token { { QStringLiteral("csrf"), QStringLiteral("n3w/t+k=") } };
+    QTest::newRow("post body: token encoded, search token and other entries kept")
+        << "http://h/find?from=%7Ehome"
+        << "q=[ZPQ-SEARCH-TERM]&csrf=old&x=1" << token << "UTF-8"
+        << "http://h/find?from=%7Ehome"
+        << "q=[ZPQ-SEARCH-TERM]&csrf=n3w%2Ft%2Bk%3D&x=1";
+    QTest::newRow("get query: fragment and path kept, name not taken for a prefix")
+        << "http://h/csrf/s?csrf_old=a&csrf=old&q=[ZPQ-SEARCH-TERM]#top" << QString() << token << "UTF-8"
+        << "http://h/csrf/s?csrf_old=a&csrf=n3w%2Ft%2Bk%3D&q=[ZPQ-SEARCH-TERM]#top"
+        << "";
+    QTest::newRow("every entry of the name, empty and bare ones too")
+        << "http://h/"
+        << "csrf=&q=1&csrf" << token << "UTF-8"
+        << "http://h/"
+        << "csrf=n3w%2Ft%2Bk%3D&q=1&csrf=n3w%2Ft%2Bk%3D";
+    QTest::newRow("view state names with underscores and a value in windows-1252")
+        << "http://h/a.aspx"
+        << "__VIEWSTATE=old&__EVENTVALIDATION=old2&q=[ZPQ-SEARCH-TERM]"
+        << FreshValues { { QStringLiteral("__VIEWSTATE"), QStringLiteral("d\u00e9j\u00e0 vu") },
+               { QStringLiteral("__EVENTVALIDATION"), QStringLiteral("a&b") } }
+        << "windows-1252"
+        << "http://h/a.aspx"
+        << "__VIEWSTATE=d%E9j%E0+vu&__EVENTVALIDATION=a%26b&q=[ZPQ-SEARCH-TERM]";
+    QTest::newRow("a name with a space matches its sent form")
+        << "http://h/s?my+token=1&q=2" << QString()
+        << FreshValues { { QStringLiteral("my token"), QStringLiteral("caf\u00e9") } } << "UTF-8"
+        << "http://h/s?my+token=caf%C3%A9&q=2"
+        << "";
+    QTest::newRow("a name the request does not carry changes nothing") << "http://h/s?q=1"
+                                                                       << "a=b" << token << "UTF-8"
+                                                                       << "http://h/s?q=1"
+                                                                       << "a=b";
+    QTest::newRow("no values") << "http://h/s?csrf=1"
+                               << "csrf=2" << FreshValues() << "UTF-8"
+                               << "http://h/s?csrf=1"
+                               << "csrf=2";
+}
+
+void TestRequestBuilder::replaceFormValues()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, body);
+    QFETCH(FreshValues, values);
+    QFETCH(QString, charset);
+    QFETCH(QString, expectedAddress);
+    QFETCH(QString, expectedBody);
+    const FilledRequest replaced = ::replaceFormValues({ address, body }, values, charset);
+    QCOMPARE(replaced.address, expectedAddress);
+    QCOMPARE(replaced.body, expectedBody);
 }
 
 QTEST_GUILESS_MAIN(TestRequestBuilder)

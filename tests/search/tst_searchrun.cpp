@@ -40,6 +40,9 @@ private slots:
     void everyRunLogsInBeforeItsSearch();
     void toolbarFollowsTheCommitWithTheAddressAsSent();
     void eachSiteIsSentInItsFormsCharsetAndEnctype();
+    void freshSiteLoadsItsFormPageFirst_data();
+    void freshSiteLoadsItsFormPageFirst();
+    void freshSiteStoppedOnItsFormPageSendsNothing();
     void pageStatesAreShownBesideTheNames();
     void entriesAndSummaryTellEachOutcome();
     void newProjectWhileSearchIsOnShow();
@@ -399,6 +402,93 @@ void TestSearchRun::eachSiteIsSentInItsFormsCharsetAndEnctype()
     QCOMPARE(b.at(2)->navigations.first().body, QByteArray("q=caf%C3%A9+%E2%82%AC"));
     QCOMPARE(b.at(2)->navigations.first().headers,
         QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
+}
+
+using FormFields = QMap<QString, QString>;
+
+void TestSearchRun::freshSiteLoadsItsFormPageFirst_data()
+{
+    QTest::addColumn<bool>("formPageLoads");
+    QTest::addColumn<FormFields>("onThePage"); // the form's fields on the fresh visit
+    QTest::addColumn<QByteArray>("body"); // what the search sends
+
+    QTest::newRow("fresh values replace the learnt ones")
+        << true
+        << FormFields { { QStringLiteral("csrf"), QStringLiteral("n/1") },
+               { QStringLiteral("__VIEWSTATE"), QStringLiteral("caf\u00e9") } }
+        << QByteArray("q=red+%26+blue&csrf=n%2F1&__VIEWSTATE=caf%E9");
+    QTest::newRow("a field gone from the page keeps its learnt value")
+        << true << FormFields { { QStringLiteral("csrf"), QStringLiteral("n2") } }
+        << QByteArray("q=red+%26+blue&csrf=n2&__VIEWSTATE=vs0");
+    QTest::newRow("a form page that fails sends the learnt request")
+        << false << FormFields { { QStringLiteral("csrf"), QStringLiteral("n3") } }
+        << QByteArray("q=red+%26+blue&csrf=old&__VIEWSTATE=vs0");
+}
+
+void TestSearchRun::freshSiteLoadsItsFormPageFirst()
+{
+    QFETCH(bool, formPageLoads);
+    QFETCH(FormFields, onThePage);
+    QFETCH(QByteArray, body);
+    start({ { QStringLiteral("Fresh"), 1, QStringLiteral("http://f.test/find"),
+                QStringLiteral("q=[ZPQ-SEARCH-TERM]&csrf=old&__VIEWSTATE=vs0") },
+        { QStringLiteral("Plain"), 1, QStringLiteral("http://p.test/find?q=[ZPQ-SEARCH-TERM]&csrf=old") } });
+    SiteExtras::Extras fresh;
+    fresh.charset = QStringLiteral("windows-1252");
+    fresh.formPage = QStringLiteral("http://f.test/form");
+    fresh.formLocator = QStringLiteral("{\"id\":\"search\"}");
+    fresh.volatileFields = QStringList { QStringLiteral("csrf"), QStringLiteral("__VIEWSTATE") };
+    fresh.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    SiteExtras(m_window->database()).write(1, fresh);
+    // The same facts without the fresh mode: sent as learnt.
+    fresh.replayMode.clear();
+    SiteExtras(m_window->database()).write(2, fresh);
+    type(QStringLiteral("red & blue"));
+    search();
+
+    const QList<FakeBrowser *> b = liveBrowsers();
+    QCOMPARE(b.size(), 2);
+    QCOMPARE(b.at(1)->navigations.size(), 1);
+    QCOMPARE(
+        b.at(1)->navigations.first().address, QStringLiteral("http://p.test/find?q=red+%26+blue&csrf=old"));
+    FakeBrowser *site = b.at(0);
+    QCOMPARE(site->navigations.size(), 1);
+    QCOMPARE(site->navigations.first().address, QStringLiteral("http://f.test/form"));
+    QVERIFY(site->navigations.first().body.isEmpty());
+    site->formFields = onThePage;
+    site->formFields.insert(QStringLiteral("other"), QStringLiteral("x"));
+    site->finishLoad(QUrl(QStringLiteral("http://f.test/form")), QStringLiteral("Form"), formPageLoads);
+    // The form page is a step on the way: it neither loads nor fails the site.
+    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+    QTRY_COMPARE(site->navigations.size(), 2);
+    QCOMPARE(site->formReads, formPageLoads ? QStringList { fresh.formLocator } : QStringList());
+    QCOMPARE(site->navigations.at(1).address, QStringLiteral("http://f.test/find"));
+    QCOMPARE(site->navigations.at(1).body, body);
+    site->finishLoad(QUrl(QStringLiteral("http://f.test/find")), QStringLiteral("Results"));
+    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
+    QCOMPARE(site->navigations.size(), 2);
+    QCOMPARE(liveBrowsers().size(), 2);
+}
+
+void TestSearchRun::freshSiteStoppedOnItsFormPageSendsNothing()
+{
+    start({ { QStringLiteral("Fresh"), 1, QStringLiteral("http://f.test/find?t=old&q=[ZPQ-SEARCH-TERM]") } });
+    SiteExtras::Extras fresh;
+    fresh.formPage = QStringLiteral("http://f.test/form");
+    fresh.volatileFields = QStringList { QStringLiteral("t") };
+    fresh.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    SiteExtras(m_window->database()).write(1, fresh);
+    type(QStringLiteral("gold"));
+    search();
+    FakeBrowser *site = liveBrowsers().first();
+    LoadOutcome stopped;
+    stopped.kind = LoadOutcome::Kind::Stopped;
+    site->finishLoad(QUrl(QStringLiteral("http://f.test/form")), QString(), stopped);
+    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Failed);
+    // Anything the event loop still holds must not send the search behind the user's back.
+    QCoreApplication::processEvents();
+    QCOMPARE(site->navigations.size(), 1);
+    QVERIFY(site->formReads.isEmpty());
 }
 
 void TestSearchRun::loginGoesFirstThenTheSearch()

@@ -18,6 +18,9 @@ private slots:
     void emptyTextsReadAsDefaults();
     void writeReplacesTheRow();
     void ensureTableIsSafeOnEveryOpen();
+    void freshReplayRoundTrip_data();
+    void freshReplayRoundTrip();
+    void olderTableReadsDefaultsAndGainsColumns();
     void removeAndOrphans();
     void designedStatementsOnSitesStillWork();
 
@@ -104,7 +107,7 @@ void TestSiteExtras::roundTrip()
     const qint64 site = addSite(QStringLiteral("Shop"));
     const qint64 other = addSite(QStringLiteral("Other"));
     SiteExtras extras(m_db);
-    const SiteExtras::Extras written { charset, formPage, replayMode, enctype };
+    const SiteExtras::Extras written { charset, formPage, replayMode, enctype, QString(), QStringList() };
     extras.write(site, written);
     QCOMPARE(extras.read(site), written);
     QCOMPARE(extras.read(other), SiteExtras::Extras());
@@ -119,7 +122,9 @@ void TestSiteExtras::emptyTextsReadAsDefaults()
 {
     const qint64 site = addSite(QStringLiteral("Shop"));
     SiteExtras extras(m_db);
-    extras.write(site, { QString(), QStringLiteral("http://example.test/"), QString(), QString() });
+    extras.write(site,
+        { QString(), QStringLiteral("http://example.test/"), QString(), QString(), QString(),
+            QStringList() });
     const SiteExtras::Extras read = extras.read(site);
     QCOMPARE(read.charset, QStringLiteral("UTF-8"));
     QCOMPARE(read.enctype, QStringLiteral("application/x-www-form-urlencoded"));
@@ -139,12 +144,69 @@ void TestSiteExtras::writeReplacesTheRow()
     SiteExtras extras(m_db);
     extras.write(site,
         { QStringLiteral("EUC-KR"), QStringLiteral("http://a.test/"), QStringLiteral("form"),
-            QStringLiteral("text/plain") });
-    extras.write(site, { QStringLiteral("GBK"), QString(), QString(), QString() });
+            QStringLiteral("text/plain"), QString(), QStringList() });
+    extras.write(site, { QStringLiteral("GBK"), QString(), QString(), QString(), QString(), QStringList() });
     QCOMPARE(extras.read(site),
         (SiteExtras::Extras { QStringLiteral("GBK"), QString(), QString(),
-            QStringLiteral("application/x-www-form-urlencoded") }));
+            QStringLiteral("application/x-www-form-urlencoded"), QString(), QStringList() }));
     QCOMPARE(m_db.query(QStringLiteral("SELECT * FROM site_extras")).rowCount(), 1);
+}
+
+void TestSiteExtras::freshReplayRoundTrip_data()
+{
+    QTest::addColumn<QString>("locator");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<bool>("fresh"); // replaysFresh() with the form page and mode "fresh"
+    QTest::newRow("token and view state")
+        << QStringLiteral("{\"id\":\"f\",\"name\":\"\",\"action\":\"http://a.test/s\",\"index\":1}")
+        << QStringList { QStringLiteral("__VIEWSTATE"), QStringLiteral("csrf") } << true;
+    QTest::newRow("names that need quoting in JSON")
+        << QString()
+        << QStringList { QStringLiteral("a\"b"), QStringLiteral("\u00e9t\u00e9[]"), QStringLiteral(",") }
+        << true;
+    QTest::newRow("nothing volatile") << QStringLiteral("{}") << QStringList() << false;
+}
+
+void TestSiteExtras::freshReplayRoundTrip()
+{
+    QFETCH(QString, locator);
+    QFETCH(QStringList, fields);
+    QFETCH(bool, fresh);
+    const qint64 site = addSite(QStringLiteral("Shop"));
+    SiteExtras::Extras written;
+    written.formPage = QStringLiteral("http://a.test/form");
+    written.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    written.formLocator = locator;
+    written.volatileFields = fields;
+    SiteExtras(m_db).write(site, written);
+    const SiteExtras::Extras read = SiteExtras(m_db).read(site);
+    QCOMPARE(read, written);
+    QCOMPARE(read.replaysFresh(), fresh);
+}
+
+void TestSiteExtras::olderTableReadsDefaultsAndGainsColumns()
+{
+    // The table as it first shipped, with a row in it.
+    m_db.execute(QStringLiteral("CREATE TABLE site_extras (site_id INTEGER PRIMARY KEY, charset TEXT, "
+                                "form_page TEXT, replay_mode TEXT, enctype TEXT)"));
+    const qint64 site = addSite(QStringLiteral("Shop"));
+    m_db.execute(
+        QStringLiteral("INSERT INTO site_extras (site_id, charset) VALUES (?1, 'windows-1252')"), { site });
+    SiteExtras extras(m_db);
+    SiteExtras::Extras read = extras.read(site);
+    QCOMPARE(read.charset, QStringLiteral("windows-1252"));
+    QVERIFY(read.formLocator.isEmpty());
+    QVERIFY(read.volatileFields.isEmpty());
+    QVERIFY(!read.replaysFresh());
+
+    read.formPage = QStringLiteral("http://a.test/");
+    read.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    read.volatileFields = QStringList { QStringLiteral("token") };
+    extras.write(site, read);
+    QCOMPARE(extras.read(site), read);
+    QVERIFY(extras.read(site).replaysFresh());
+    extras.ensureTable(); // the columns are there now: nothing to add twice
+    QCOMPARE(extras.read(site), read);
 }
 
 void TestSiteExtras::ensureTableIsSafeOnEveryOpen()
@@ -153,7 +215,8 @@ void TestSiteExtras::ensureTableIsSafeOnEveryOpen()
     SiteExtras extras(m_db);
     extras.ensureTable();
     QVERIFY(m_db.tableExists(QString::fromLatin1(SiteExtras::kTable)));
-    extras.write(site, { QStringLiteral("KOI8-R"), QString(), QString(), QString() });
+    extras.write(
+        site, { QStringLiteral("KOI8-R"), QString(), QString(), QString(), QString(), QStringList() });
     extras.ensureTable(); // keeps what is there
     QCOMPARE(extras.read(site).charset, QStringLiteral("KOI8-R"));
 }
@@ -165,14 +228,17 @@ void TestSiteExtras::removeAndOrphans()
     const qint64 deletedSite = addSite(QStringLiteral("Deleted"));
     SiteExtras extras(m_db);
     for (qint64 site : { kept, removed, deletedSite })
-        extras.write(site, { QStringLiteral("windows-1252"), QString(), QString(), QString() });
+        extras.write(site,
+            { QStringLiteral("windows-1252"), QString(), QString(), QString(), QString(), QStringList() });
 
     extras.remove(removed);
     QCOMPARE(extras.read(removed), SiteExtras::Extras());
     QCOMPARE(extras.read(kept).charset, QStringLiteral("windows-1252"));
 
     m_db.execute(QStringLiteral("DELETE FROM sites WHERE ID = ?1"), { deletedSite });
-    extras.write(9999, { QStringLiteral("Big5"), QString(), QString(), QString() }); // never a site
+    extras.write(9999,
+        { QStringLiteral("Big5"), QString(), QString(), QString(), QString(),
+            QStringList() }); // never a site
     extras.removeOrphans();
     const ResultTable left = m_db.query(QStringLiteral("SELECT site_id FROM site_extras ORDER BY site_id"));
     QCOMPARE(left.rowCount(), 1);
@@ -184,7 +250,8 @@ void TestSiteExtras::designedStatementsOnSitesStillWork()
     const qint64 site = addSite(QStringLiteral("Shop"));
     const QStringList sitesColumns = m_db.query(QStringLiteral("SELECT * FROM sites")).columns();
     SiteExtras extras(m_db);
-    extras.write(site, { QStringLiteral("Shift_JIS"), QString(), QString(), QString() });
+    extras.write(
+        site, { QStringLiteral("Shift_JIS"), QString(), QString(), QString(), QString(), QStringList() });
 
     // The designed table keeps its columns and rows; the extras live beside it.
     const ResultTable all = m_db.query(QStringLiteral("SELECT * FROM sites"));

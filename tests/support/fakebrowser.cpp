@@ -13,6 +13,19 @@ bool FakeBrowser::navigate(const QString &address, const QByteArray &body, const
     return true;
 }
 
+void FakeBrowser::readFormFields(
+    const QString &locatorJson, const QStringList &names, std::function<void(QMap<QString, QString>)> done)
+{
+    formReads << locatorJson;
+    QMap<QString, QString> found;
+    for (auto it = formFields.constBegin(); it != formFields.constEnd(); ++it) {
+        if (names.isEmpty() || names.contains(it.key()))
+            found.insert(it.key(), it.value());
+    }
+    QMetaObject::invokeMethod(
+        this, [found, done = std::move(done)] { done(found); }, Qt::QueuedConnection);
+}
+
 bool FakeBrowser::goBack()
 {
     ++backCalls;

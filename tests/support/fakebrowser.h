@@ -52,6 +52,13 @@ public:
     }
     bool frozen = false;
     QList<bool> frozenCalls; // every setFrozen, in order
+    // Answers from formFields, from the event loop: the named ones, or all of them for no names.
+    void readFormFields(const QString &locatorJson, const QStringList &names,
+        std::function<void(QMap<QString, QString>)> done) override;
+
+    // The fields of the form on show, as readFormFields finds them; and each read's locator.
+    QMap<QString, QString> formFields;
+    QStringList formReads;
 
     // navigate() makes the browser busy (busyChanged) until a page arrives.
     // A page has arrived: commitLoad(url), then endLoad(title, outcome), with an outcome that is

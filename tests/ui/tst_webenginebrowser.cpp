@@ -24,6 +24,8 @@ private slots:
     void commitComesWithTheAnswerBeforeTheDocument();
     void outcomeTellsStatusOrNetworkError_data();
     void outcomeTellsStatusOrNetworkError();
+    void readsFormFields_data();
+    void readsFormFields();
 
 private:
     QTemporaryDir m_dir;
@@ -172,6 +174,64 @@ void TestWebEngineBrowser::outcomeTellsStatusOrNetworkError()
     QCOMPARE(outcome.reason(), reason);
     QCOMPARE(finished.first().first().toBool(), !outcome.failed());
     QCOMPARE(outcome.url, QUrl(url));
+    delete browser;
+}
+
+using FieldValues = QMap<QString, QString>;
+
+void TestWebEngineBrowser::readsFormFields_data()
+{
+    QTest::addColumn<QString>("locator"); // %1 stands for the server's address
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<FieldValues>("expected");
+
+    const FieldValues first { { QStringLiteral("t"), QStringLiteral("A1") } };
+    const FieldValues second { { QStringLiteral("t"), QStringLiteral("B1") },
+        { QStringLiteral("dup"), QStringLiteral("first") } };
+    QTest::newRow("by id, hidden fields only") << R"({"id":"a"})" << QStringList() << first;
+    QTest::newRow("by name; disabled and later fields of a name left out")
+        << R"({"name":"second"})" << QStringList() << second;
+    QTest::newRow("by action, the place decides among forms of one action")
+        << R"({"action":"%1/y","index":2})" << QStringList()
+        << FieldValues { { QStringLiteral("t"), QStringLiteral("C1") } };
+    QTest::newRow("by action, a stale place takes the first of them")
+        << R"({"action":"%1/y","index":0})" << QStringList() << second;
+    QTest::newRow("an id gone from the page falls back to the place")
+        << R"({"id":"gone","index":0})" << QStringList() << first;
+    QTest::newRow("named fields of any kind, a missing one absent")
+        << R"({"id":"a"})" << QStringList { "q", "t", "missing" }
+        << FieldValues { { QStringLiteral("q"), QStringLiteral("typed") },
+               { QStringLiteral("t"), QStringLiteral("A1") } };
+    QTest::newRow("an unchecked box and a disabled field send nothing")
+        << R"({"name":"second"})" << QStringList { "c", "off" } << FieldValues();
+    QTest::newRow("no such form") << R"({"id":"gone"})" << QStringList() << FieldValues();
+    QTest::newRow("no locator at all") << QString() << QStringList() << FieldValues();
+}
+
+void TestWebEngineBrowser::readsFormFields()
+{
+    QFETCH(QString, locator);
+    QFETCH(QStringList, names);
+    QFETCH(FieldValues, expected);
+    // The page's own scripts break what a reader in their world would lean on.
+    m_server.setPage("/forms", R"(<html><head><title>Forms</title></head><body>
+<form id="a" name="first" action="/x"><input type="hidden" name="t" value="A1"><input name="q" value="typed"></form>
+<form name="second" action="/y"><input type="hidden" name="t" value="B1"><input type="hidden" name="off" value="1" disabled>
+<input type="checkbox" name="c" value="on"><input type="hidden" name="dup" value="first">
+<input type="hidden" name="dup" value="second"><input name="action" value="shadow"><input name="elements"></form>
+<form action="/y"><input type="hidden" name="t" value="C1"></form>
+<script>Array.prototype.forEach = function () {}; JSON.stringify = null; document.getElementById = null;</script>
+</body></html>)");
+    Browser *browser = m_profile->createBrowser(nullptr);
+    QSignalSpy finished(browser, &Browser::loadFinished);
+    QVERIFY(browser->navigate(m_server.url(QStringLiteral("/forms")).toString()));
+    QVERIFY(finished.wait(20000));
+    std::optional<FieldValues> read;
+    browser->readFormFields(
+        locator.contains(QLatin1String("%1")) ? locator.arg(m_server.url(QString()).toString()) : locator,
+        names, [&read](const FieldValues &values) { read = values; });
+    QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 10000);
+    QCOMPARE(*read, expected);
     delete browser;
 }
 
