@@ -125,6 +125,15 @@ int main(int argc, char *argv[])
     InstanceChannel channel(options.programFolder);
     channel.listen();
 
+    // Sites may share engine processes: far less memory and much faster wide searches, at the cost
+    // of the engine's process-per-site isolation. Off unless the user asks for it.
+    const int renderers = TfrmMain::fanOutSetting(folders.config, QStringLiteral("renderer_processes"), 0);
+    QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (renderers > 0 && !engineFlags.contains("renderer-process-limit")) {
+        engineFlags += " --renderer-process-limit=" + QByteArray::number(renderers);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags.trimmed());
+    }
+
     // One profile for every browser, kept in the program folder, so a login made while learning a
     // site still holds when it is searched. Declared first: it must outlive the window's pages.
     BrowserProfile profile(folders.data, folders.cache);

@@ -849,33 +849,39 @@ void TfrmMain::FormCloseQuery()
     writeFanOutSettings();
 }
 
-void TfrmMain::readFanOutSettings()
+int TfrmMain::fanOutSetting(const QString &configFolder, const QString &key, int fallback)
 {
-    int overall = SearchRun::kDefaultMaxLoads;
-    int perHost = SearchRun::kDefaultMaxLoadsPerHost;
     QStringList lines;
-    TextLines::read(configFolder() + QStringLiteral("fanout.txt"), lines);
+    TextLines::read(configFolder + QStringLiteral("fanout.txt"), lines);
+    int result = fallback;
     for (const QString &line : qAsConst(lines)) {
         const int eq = line.indexOf(QLatin1Char('='));
         bool ok = false;
         const int value = line.mid(eq + 1).trimmed().toInt(&ok);
         if (eq <= 0 || !ok || value < 1)
             continue; // a line the user mistyped keeps the default
-        const QString key = line.left(eq).trimmed();
-        if (key == QLatin1String("max_loads"))
-            overall = value;
-        else if (key == QLatin1String("max_loads_per_host"))
-            perHost = value;
+        if (line.left(eq).trimmed() == key)
+            result = value;
     }
-    m_search->setLoadLimits(overall, perHost);
+    return result;
+}
+
+void TfrmMain::readFanOutSettings()
+{
+    const QString folder = configFolder();
+    m_search->setLoadLimits(fanOutSetting(folder, QStringLiteral("max_loads"), SearchRun::kDefaultMaxLoads),
+        fanOutSetting(folder, QStringLiteral("max_loads_per_host"), SearchRun::kDefaultMaxLoadsPerHost));
+    m_rendererProcesses = fanOutSetting(folder, QStringLiteral("renderer_processes"), 0);
 }
 
 void TfrmMain::writeFanOutSettings()
 {
-    // Written back so that the user finds the keys to change.
+    // Written back so that the user finds the keys to change. renderer_processes=0 lets the engine
+    // give every site a process of its own; a small number makes sites share them (read at start).
     TextLines::write(configFolder() + QStringLiteral("fanout.txt"),
         { QStringLiteral("max_loads=%1").arg(m_search->maxLoads()),
-            QStringLiteral("max_loads_per_host=%1").arg(m_search->maxLoadsPerHost()) });
+            QStringLiteral("max_loads_per_host=%1").arg(m_search->maxLoadsPerHost()),
+            QStringLiteral("renderer_processes=%1").arg(m_rendererProcesses) });
 }
 
 void TfrmMain::bLaunchAllClick()

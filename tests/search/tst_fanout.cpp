@@ -438,12 +438,14 @@ void TestFanOut::limitsComeFromTheConfigFolder_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("overall");
     QTest::addColumn<int>("perHost");
+    QTest::addColumn<int>("renderers");
     QTest::newRow("no file: the defaults")
-        << QStringList {} << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost;
-    QTest::newRow("both set") << QStringList { "max_loads=3", "max_loads_per_host=1" } << 3 << 1;
+        << QStringList {} << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost << 0;
+    QTest::newRow("all set") << QStringList { "max_loads=3", "max_loads_per_host=1", "renderer_processes=4" }
+                             << 3 << 1 << 4;
     QTest::newRow("mistyped lines keep the defaults")
-        << QStringList { "max_loads=zero", "max_loads_per_host=0", "other=4" } << SearchRun::kDefaultMaxLoads
-        << SearchRun::kDefaultMaxLoadsPerHost;
+        << QStringList { "max_loads=zero", "max_loads_per_host=0", "other=4", "renderer_processes=-2" }
+        << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost << 0;
 }
 
 void TestFanOut::limitsComeFromTheConfigFolder()
@@ -451,18 +453,21 @@ void TestFanOut::limitsComeFromTheConfigFolder()
     QFETCH(QStringList, lines);
     QFETCH(int, overall);
     QFETCH(int, perHost);
+    QFETCH(int, renderers);
     const QString file = m_h->filePath(QStringLiteral("fanout.txt"));
     if (!lines.isEmpty())
         QVERIFY(TextLines::write(file, lines));
     TfrmMain &w = m_h->start();
     QCOMPARE(w.searchRun().maxLoads(), overall);
     QCOMPARE(w.searchRun().maxLoadsPerHost(), perHost);
+    QCOMPARE(TfrmMain::fanOutSetting(m_h->folder(), QStringLiteral("renderer_processes"), 0), renderers);
     w.close();
     QStringList written;
     QVERIFY(TextLines::read(file, written));
     QCOMPARE(written,
         (QStringList { QStringLiteral("max_loads=%1").arg(overall),
-            QStringLiteral("max_loads_per_host=%1").arg(perHost) }));
+            QStringLiteral("max_loads_per_host=%1").arg(perHost),
+            QStringLiteral("renderer_processes=%1").arg(renderers) }));
 }
 
 QTEST_MAIN(TestFanOut)
