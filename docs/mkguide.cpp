@@ -198,6 +198,76 @@ bool keepTogetherOnce(QTextDocument &doc, qreal bodyHeight, qreal lineHeight)
     return false;
 }
 
+struct ContentsEntry
+{
+    QTextBlock heading;
+    QTextTableCell pageCell;
+};
+
+// A table of the guide's sections with their page numbers, placed before the first section. The
+// numbers are written once the pages are laid out (setContentsPages).
+QList<ContentsEntry> insertContents(QTextDocument &doc)
+{
+    QList<QTextBlock> headings;
+    QTextBlock firstSection;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() != 2)
+            continue;
+        if (!firstSection.isValid())
+            firstSection = block;
+        headings << block;
+    }
+    if (headings.isEmpty())
+        return {};
+
+    // After the introduction, so that no section heading is split.
+    QTextCursor cursor(firstSection.previous());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    QTextBlockFormat titleFormat;
+    titleFormat.setTopMargin(14);
+    titleFormat.setBottomMargin(4);
+    QTextCharFormat titleChars;
+    titleChars.setFontWeight(QFont::Bold);
+    titleChars.setForeground(kAccent);
+    cursor.insertBlock(titleFormat, titleChars);
+    cursor.insertText(QStringLiteral("Contents"));
+
+    QTextTableFormat tableFormat;
+    tableFormat.setBorder(0);
+    tableFormat.setCellPadding(1);
+    tableFormat.setCellSpacing(0);
+    tableFormat.setBottomMargin(12);
+    tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    tableFormat.setColumnWidthConstraints(
+        { QTextLength(QTextLength::PercentageLength, 90), QTextLength(QTextLength::PercentageLength, 10) });
+    QTextTable *table = cursor.insertTable(int(headings.size()), 2, tableFormat);
+    QTextCharFormat plain;
+    plain.setForeground(kText);
+    QList<ContentsEntry> entries;
+    for (int row = 0; row < headings.size(); ++row) {
+        QTextCursor name = table->cellAt(row, 0).firstCursorPosition();
+        name.insertText(headings.at(row).text(), plain);
+        QTextCursor number = table->cellAt(row, 1).firstCursorPosition();
+        QTextBlockFormat right = number.blockFormat();
+        right.setAlignment(Qt::AlignRight);
+        number.setBlockFormat(right);
+        number.insertText(QStringLiteral("00"), plain); // as wide as the numbers to come
+        entries.append({ headings.at(row), table->cellAt(row, 1) });
+    }
+    return entries;
+}
+
+void setContentsPages(QTextDocument &doc, const QList<ContentsEntry> &entries, qreal bodyHeight)
+{
+    for (const ContentsEntry &entry : entries) {
+        const QRectF where = doc.documentLayout()->blockBoundingRect(entry.heading);
+        const int page = int(where.top() / bodyHeight) + 1;
+        QTextCursor cell = entry.pageCell.firstCursorPosition();
+        cell.setPosition(entry.pageCell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        cell.insertText(QString::number(page));
+    }
+}
+
 void drawFooter(
     QPainter &painter, const QFont &base, qreal deviceDpi, qreal width, qreal bodyHeight, int page, int pages)
 {
@@ -263,6 +333,7 @@ int main(int argc, char **argv)
         return fail("no text in", inputPath);
     styleBlocks(doc);
     styleTables(doc.rootFrame());
+    const QList<ContentsEntry> contents = insertContents(doc);
 
     const QSizeF paintPoints = writer.pageLayout().paintRect(QPageLayout::Point).size();
     const qreal width = paintPoints.width() * kLayoutDpi / 72.0;
@@ -271,6 +342,7 @@ int main(int argc, char **argv)
     doc.setPageSize(QSizeF(width, bodyHeight));
     const qreal lineHeight = QFontMetricsF(base, &layoutDevice).lineSpacing();
     for (int pass = 0; pass < 50 && keepTogetherOnce(doc, bodyHeight, lineHeight); ++pass) { }
+    setContentsPages(doc, contents, bodyHeight);
     const int pages = doc.pageCount();
     const qreal scale = writer.resolution() / kLayoutDpi;
 
