@@ -22,6 +22,7 @@ class SearchFieldsPanel;
 class SearchRun;
 class SiteSelection;
 class SiteEditing;
+class SiteTester;
 class TfrmAddWebsite;
 class TfrmCategories;
 class TfrmEditSite;
@@ -73,6 +74,8 @@ public:
     void FormResize();
 
     void dxImportBacklinksClick();
+    // Test Sites: every ticked site's learnt search, sent with its learnt values.
+    void dxTestSitesClick();
     void dxBarLargeButton1Click();
     void dxBarLargeButton5Click();
     void dxBarLargeButton2Click();
@@ -160,6 +163,7 @@ private:
     TfrmCategories *m_categories = nullptr;
     TfrmEditSite *m_editSite = nullptr;
     SiteEditing *m_editing = nullptr;
+    SiteTester *m_tester = nullptr;
     bool m_initialised = false;
     bool m_starting = false;
     bool m_closeAsked = false;
@@ -170,6 +174,7 @@ private:
     QAction *dxNewProject, *dxOpenProject, *dxSaveProject, *dxSaveProjectAs;
     QAction *dxFirst, *dxPrev, *dxNext, *dxLast;
     QAction *dxSiteCategoryManagement, *dxImportBacklinks;
+    QAction *dxTestSites;
     QAction *dxBarLargeButton1, *dxBarLargeButton5, *dxBarLargeButton2, *dxExit;
 
     QListWidget *chkCategories = nullptr;

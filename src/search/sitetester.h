@@ -1,0 +1,102 @@
+#pragma once
+
+#include "search/requestbuilder.h"
+#include "store/siteextras.h"
+#include "ui/browser.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class Database;
+class SiteListModel;
+class QTimer;
+class QWidget;
+
+// Test Sites: sends every ticked site's learnt search with the values typed while it was learnt,
+// each in a hidden browser of its own, and tells which sites no longer answer as they did. A few
+// sites load at once; a site that does not answer in time fails.
+//
+// The sites, their search fields and their extras are read when start() is called: the project
+// may change or close while the test runs without disturbing it.
+class SiteTester final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SiteTester)
+
+public:
+    struct Problem
+    {
+        QString siteName;
+        QString reason;
+        bool operator==(const Problem &other) const
+        {
+            return siteName == other.siteName && reason == other.reason;
+        }
+    };
+
+    // Browsers alive at once, and how long a site has to answer.
+    static constexpr int kMaxBrowsers = 4;
+    static constexpr int kTimeoutMs = 30000;
+
+    // sites is the selection's site list; it must outlive the tester.
+    SiteTester(Database &db, BrowserFactory browsers, const SiteListModel &sites, QObject *parent = nullptr);
+    ~SiteTester() override;
+
+    // Tests the ticked sites; a test under way is cancelled first. With no ticked site, finished
+    // follows at once with no problem.
+    void start();
+    // Stops the test: its browsers are deleted at once and finished is not emitted.
+    void cancel();
+    bool isRunning() const { return m_running; }
+    // The sites of the last test started, ticked ones only.
+    int total() const { return int(m_checks.size()); }
+    // For tests that cannot wait half a minute.
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+signals:
+    void progress(int done, int total);
+    // The problems in the order of the site list; empty when every site answered.
+    void finished(const QList<SiteTester::Problem> &problems);
+
+private:
+    struct Check
+    {
+        QString siteName;
+        OutgoingRequest request;
+        FilledRequest filled; // for a form step: the request before its fresh values
+        bool post = false;
+        SiteExtras::Extras extras;
+        bool formStep = false; // the form page is loading; its volatile fields are read first
+        QString notSent; // why the request cannot be sent at all; empty when it can
+        QPointer<Browser> browser;
+        QTimer *timer = nullptr;
+        bool done = false;
+        QString problem; // empty for a site that answered
+    };
+
+    void launchMore();
+    void launch(int index);
+    void loadEnded(int index, const LoadOutcome &outcome);
+    void formRead(int index, const QMap<QString, QString> &fresh);
+    void complete(int index, const QString &problem);
+    void dropBrowser(Check &check);
+
+    Database &m_db;
+    BrowserFactory m_browsers;
+    const SiteListModel &m_sites;
+    std::unique_ptr<QWidget> m_host; // hidden parent of the browsers
+    QVector<Check> m_checks;
+    int m_next = 0; // the next check to launch
+    int m_done = 0;
+    int m_alive = 0; // browsers made and not yet destroyed
+    int m_timeoutMs = kTimeoutMs;
+    int m_generation = 0; // tells late answers of a cancelled test apart
+    bool m_running = false;
+};
+
+Q_DECLARE_METATYPE(SiteTester::Problem)
