@@ -224,7 +224,6 @@ void TestSiteTester::cancelDeletesTheBrowsers()
     QCOMPARE(alive(), 0);
     QVERIFY(!m_tester->isRunning());
     // Nothing starts or reports afterwards.
-    QTest::qWait(0);
     QCoreApplication::processEvents();
     QCOMPARE(m_browsers.created.size(), SiteTester::kMaxBrowsers);
     QVERIFY(finished.isEmpty());
