@@ -23,54 +23,6 @@
 
 namespace {
 
-// Proportional set size of this process and all its descendants, in MB.
-double programMemoryMb()
-{
-    QHash<int, int> parentOf;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &pid : pids) {
-        bool ok = false;
-        const int p = pid.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        parentOf.insert(p, fields.value(1).toInt());
-    }
-    const int self = int(::getpid());
-    double kb = 0;
-    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
-        int p = it.key();
-        while (p > 1 && p != self)
-            p = parentOf.value(p, 0);
-        if (p != self)
-            continue;
-        QFile smaps(QStringLiteral("/proc/%1/smaps_rollup").arg(it.key()));
-        if (!smaps.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &l : smaps.readAll().split('\n')) {
-            if (l.startsWith("Pss:"))
-                kb += l.mid(4).trimmed().split(' ').value(0).toDouble();
-        }
-    }
-    return kb / 1024.0;
-}
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,7 +87,7 @@ int main(int argc, char **argv)
 
         for (int round = 1; round <= 3; ++round) {
             waitUntil([] { return false; }, 500);
-            const double before = programMemoryMb();
+            const double before = programMemory().totalMb;
             window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("round %1").arg(round));
             QElapsedTimer t;
             t.start();
@@ -148,7 +100,7 @@ int main(int argc, char **argv)
                 return 3;
             const double all = t.nsecsElapsed() / 1e6;
             waitUntil([] { return false; }, 2000);
-            const double after = programMemoryMb();
+            const double after = programMemory().totalMb;
             const QString tag = QStringLiteral("%1_sites%2")
                                     .arg(n)
                                     .arg(round == 1      ? QString()
