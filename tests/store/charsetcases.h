@@ -4,6 +4,15 @@
 
 // Terms and charsets shared by the encoding test (the text expected in each charset) and the
 // engine test (every term in every charset, against what the browser engine really sends).
+// Every canonical name a page can report. x-user-defined comes last: no page is served in it, so
+// the engine test leaves it out.
+inline const char *const kCanonicalNames[] = { "UTF-8", "IBM866", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4",
+    "ISO-8859-5", "ISO-8859-6", "ISO-8859-7", "ISO-8859-8", "ISO-8859-8-I", "ISO-8859-10", "ISO-8859-13",
+    "ISO-8859-14", "ISO-8859-15", "KOI8-R", "KOI8-U", "macintosh", "windows-874", "windows-1250",
+    "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1255", "windows-1256",
+    "windows-1257", "windows-1258", "x-mac-cyrillic", "GBK", "GB18030", "Big5", "Big5-HKSCS", "EUC-JP",
+    "ISO-2022-JP", "Shift_JIS", "EUC-KR", "x-user-defined" };
+
 struct CharsetCase
 {
     const char *charset; // a label as a page or a form would give it

@@ -17,14 +17,6 @@
 
 namespace {
 
-// Every canonical name a page can report; each is tried with every term.
-const char *const kCanonicalNames[] = { "UTF-8", "IBM866", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4",
-    "ISO-8859-5", "ISO-8859-6", "ISO-8859-7", "ISO-8859-8", "ISO-8859-8-I", "ISO-8859-10", "ISO-8859-13",
-    "ISO-8859-14", "ISO-8859-15", "KOI8-R", "KOI8-U", "macintosh", "windows-874", "windows-1250",
-    "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1255", "windows-1256",
-    "windows-1257", "windows-1258", "x-mac-cyrillic", "GBK", "GB18030", "Big5", "Big5-HKSCS", "EUC-JP",
-    "ISO-2022-JP", "Shift_JIS", "EUC-KR" };
-
 QStringList tableTerms()
 {
     QStringList terms;
@@ -37,8 +29,10 @@ QStringList tableTerms()
 QStringList tableCharsets()
 {
     QStringList charsets;
-    for (const char *name : kCanonicalNames)
-        charsets << QString::fromLatin1(name);
+    for (const char *name : kCanonicalNames) {
+        if (qstrcmp(name, "x-user-defined") != 0)
+            charsets << QString::fromLatin1(name);
+    }
     for (const CharsetCase &c : charsetCases())
         if (!charsets.contains(QString::fromLatin1(c.charset)))
             charsets << QString::fromLatin1(c.charset);
