@@ -234,7 +234,11 @@ void TestLearnAndSearchFresh::learnThenSearch()
         QCOMPARE(sites.searchStatuses, QList<int> { 200 });
         // A fresh site visits its form page once first; a plain one goes straight to its search.
         QCOMPARE(server.requestsFor(path).size(), volatileFields.isEmpty() ? 0 : 1);
-        QCOMPARE(server.requests().size(), volatileFields.isEmpty() ? 1 : 2);
+        // The engine may ask for the site's icon at any moment; that is not a request of the search.
+        int sent = 0;
+        for (const HttpServer::Request &request : server.requests())
+            sent += request.path() != "/favicon.ico" ? 1 : 0;
+        QCOMPARE(sent, volatileFields.isEmpty() ? 1 : 2);
         auto *result = static_cast<WebEngineBrowser *>(window.searchRun().currentBrowser())->page();
         QCOMPARE(
             runJavaScript(result, QStringLiteral("document.getElementById('term').textContent")).toString(),
