@@ -87,6 +87,23 @@ public:
         std::function<void(QMap<QString, QString>)> done)
         = 0;
 
+    // Plays a typing record (see typingRecorded) back into the document on show, as a person would:
+    // each of the record's fields, found again by its locator and in the record's order, is focused,
+    // emptied and given the matching text of values with real key events (the page's scripts see
+    // trusted keydown, input and keyup events), then the search is set off the recorded way: Enter
+    // in the recorded field, or a click on the recorded element. done(true, {}) once the submission
+    // has been dispatched (the page's answer comes later, as a navigation or a change of the page in
+    // place); done(false, reason) without submitting anything when a field or the element cannot be
+    // found, reason being a short sentence for the user ("the search field is gone"). done is called
+    // once, later, from the event loop, unless the browser goes first. Extra values are ignored; a
+    // field without a value is emptied.
+    virtual void typeIntoPage(const QString &recordJson, const QStringList &values,
+        std::function<void(bool ok, QString reason)> done)
+        = 0;
+    // While on, requestMade reports every request the page makes (documents, frames, scripts,
+    // fetch and XHR). Off by default: it costs a look at every request.
+    virtual void setWatchRequests(bool on) { Q_UNUSED(on) }
+
     // A number the owner attaches to tell its browsers apart (the site index of a result page).
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
@@ -123,6 +140,26 @@ signals:
     void canGoForwardChanged(bool canGoForward);
     // isBusy() as it is now: true when a navigation starts, false when its document has loaded.
     void busyChanged(bool busy);
+    // The top page's address has changed, with a new document or without one (history.pushState,
+    // replaceState, a fragment): every change of locationUrl().
+    void addressChanged(const QUrl &url);
+    // While setWatchRequests is on: the page (or one of its frames) is making a request for url.
+    void requestMade(const QUrl &url);
+    // The user has set off a search in the top page after typing into its text fields: pressed Enter
+    // in one, clicked an element, or a form was submitted. Only real user input counts, never the
+    // page's own scripts. recordJson, fit to be stored and given to typeIntoPage:
+    //   {"page": address of the document,
+    //    "fields": [{"value": the field's text now, "locator": FIELD}, ...] (each text field the user
+    //               typed into, in the order first typed),
+    //    "submit": {"how": "enter", "field": index into fields}
+    //            | {"how": "click", "locator": ELEMENT}}
+    //   FIELD: {"id", "name", "label" (its label's or aria-label's text), "placeholder", "tag",
+    //           "type", "index" (position among the document's text fields)}
+    //   ELEMENT: {"id", "name", "text" (its visible text or value), "tag", "index" (position among
+    //             the document's elements of that tag)}
+    // A form submitted by other means (the page's own script) reports "how": "enter" on the field
+    // typed last.
+    void typingRecorded(const QString &recordJson);
 
 private:
     int m_tag = 0;

@@ -625,3 +625,13 @@ void WebEngineBrowser::openPopup(QWebEngineNewWindowRequest &request)
 }
 
 #include "webenginebrowser.moc"
+
+void WebEngineBrowser::typeIntoPage(
+    const QString &recordJson, const QStringList &values, std::function<void(bool, QString)> done)
+{
+    Q_UNUSED(recordJson)
+    Q_UNUSED(values)
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done)] { done(false, QStringLiteral("typing is not available")); },
+        Qt::QueuedConnection);
+}

@@ -26,6 +26,15 @@ void FakeBrowser::readFormFields(
         this, [found, done = std::move(done)] { done(found); }, Qt::QueuedConnection);
 }
 
+void FakeBrowser::typeIntoPage(
+    const QString &recordJson, const QStringList &values, std::function<void(bool, QString)> done)
+{
+    typings.append({ recordJson, values });
+    const QString reason = typingAnswer;
+    QMetaObject::invokeMethod(
+        this, [reason, done = std::move(done)] { done(reason.isEmpty(), reason); }, Qt::QueuedConnection);
+}
+
 bool FakeBrowser::goBack()
 {
     ++backCalls;

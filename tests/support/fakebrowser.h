@@ -56,6 +56,19 @@ public:
     void readFormFields(const QString &locatorJson, const QStringList &names,
         std::function<void(QMap<QString, QString>)> done) override;
 
+    // Records each call; answers typingAnswer (ok when empty) from the event loop.
+    void typeIntoPage(const QString &recordJson, const QStringList &values,
+        std::function<void(bool ok, QString reason)> done) override;
+    void setWatchRequests(bool on) override { watchingRequests = on; }
+    struct Typing
+    {
+        QString record;
+        QStringList values;
+    };
+    QList<Typing> typings;
+    QString typingAnswer;
+    bool watchingRequests = false;
+
     // The fields of the form on show, as readFormFields finds them; and each read's locator.
     QMap<QString, QString> formFields;
     QStringList formReads;
