@@ -13,7 +13,7 @@ QVariant textOrNull(const QString &text)
 }
 
 // Columns added after the table first shipped; a table without them gets them by ensureTable.
-const char *const kLaterColumns[] = { "form_locator", "volatile_fields" };
+const char *const kLaterColumns[] = { "form_locator", "volatile_fields", "typing", "result_title" };
 
 QString namesToJson(const QStringList &names)
 {
@@ -73,6 +73,10 @@ SiteExtras::Extras SiteExtras::read(qint64 siteId)
         extras.formLocator = row.text(QStringLiteral("form_locator"));
     if (has("volatile_fields"))
         extras.volatileFields = namesFromJson(row.text(QStringLiteral("volatile_fields")));
+    if (has("typing"))
+        extras.typing = row.text(QStringLiteral("typing"));
+    if (has("result_title"))
+        extras.resultTitle = row.text(QStringLiteral("result_title"));
     return extras;
 }
 
@@ -81,14 +85,17 @@ void SiteExtras::write(qint64 siteId, const Extras &extras)
     ensureTable();
     m_db.execute(
         QStringLiteral("INSERT INTO site_extras (site_id, charset, form_page, replay_mode, enctype, "
-                       "form_locator, volatile_fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                       "form_locator, volatile_fields, typing, result_title) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
                        "ON CONFLICT (site_id) DO UPDATE SET "
                        "charset = excluded.charset, form_page = excluded.form_page, "
                        "replay_mode = excluded.replay_mode, enctype = excluded.enctype, "
-                       "form_locator = excluded.form_locator, volatile_fields = excluded.volatile_fields"),
+                       "form_locator = excluded.form_locator, volatile_fields = excluded.volatile_fields, "
+                       "typing = excluded.typing, result_title = excluded.result_title"),
         { siteId, textOrNull(extras.charset), textOrNull(extras.formPage), textOrNull(extras.replayMode),
             textOrNull(extras.enctype), textOrNull(extras.formLocator),
-            textOrNull(namesToJson(extras.volatileFields)) });
+            textOrNull(namesToJson(extras.volatileFields)), textOrNull(extras.typing),
+            textOrNull(extras.resultTitle) });
 }
 
 void SiteExtras::remove(qint64 siteId)

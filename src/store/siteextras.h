@@ -12,7 +12,9 @@ class Database;
 // table from before a column was added (ensureTable adds the missing columns).
 //
 // Replay modes: empty, the learnt request is sent as it is; kReplayFresh, the form page is loaded
-// first and the volatile fields (one-time tokens, view state) are read from it into the request.
+// first and the volatile fields (one-time tokens, view state) are read from it into the request;
+// kReplayTyping, the typing page is loaded and the terms are typed into it as the user typed the
+// placeholders while learning.
 //
 // Holds the Database by reference; it must outlive this object. Every failure throws DatabaseError.
 class SiteExtras final
@@ -21,8 +23,10 @@ public:
     static constexpr const char *kTable = "site_extras";
     static constexpr const char *kCreateTable
         = "CREATE TABLE IF NOT EXISTS site_extras (site_id INTEGER PRIMARY KEY, charset TEXT, "
-          "form_page TEXT, replay_mode TEXT, enctype TEXT, form_locator TEXT, volatile_fields TEXT)";
+          "form_page TEXT, replay_mode TEXT, enctype TEXT, form_locator TEXT, volatile_fields TEXT, "
+          "typing TEXT, result_title TEXT)";
     static constexpr const char *kReplayFresh = "fresh";
+    static constexpr const char *kReplayTyping = "typing";
 
     struct Extras
     {
@@ -35,18 +39,29 @@ public:
         // Names of the form's fields whose values change from one visit to the next; stored as a
         // JSON list.
         QStringList volatileFields;
+        // Where the user typed the placeholders and how the search was set off (Browser's typing
+        // record, each field's value with its placeholders replaced by their tokens).
+        QString typing;
+        // The title of the result page the user saw when the site was learnt.
+        QString resultTitle;
 
         bool operator==(const Extras &other) const
         {
             return charset == other.charset && formPage == other.formPage && replayMode == other.replayMode
                 && enctype == other.enctype && formLocator == other.formLocator
-                && volatileFields == other.volatileFields;
+                && volatileFields == other.volatileFields && typing == other.typing
+                && resultTitle == other.resultTitle;
         }
         // Sent by loading the form page first; only with the page and something to refresh.
         bool replaysFresh() const
         {
             return replayMode == QLatin1String(kReplayFresh) && !formPage.isEmpty()
                 && !volatileFields.isEmpty();
+        }
+        // Searched by typing into the site's page; only with a record to play.
+        bool replaysByTyping() const
+        {
+            return replayMode == QLatin1String(kReplayTyping) && !typing.isEmpty();
         }
         bool operator!=(const Extras &other) const { return !(*this == other); }
     };

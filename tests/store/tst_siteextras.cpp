@@ -107,7 +107,8 @@ void TestSiteExtras::roundTrip()
     const qint64 site = addSite(QStringLiteral("Shop"));
     const qint64 other = addSite(QStringLiteral("Other"));
     SiteExtras extras(m_db);
-    const SiteExtras::Extras written { charset, formPage, replayMode, enctype, QString(), QStringList() };
+    const SiteExtras::Extras written { charset, formPage, replayMode, enctype, QString(), QStringList(),
+        QString(), QString() };
     extras.write(site, written);
     QCOMPARE(extras.read(site), written);
     QCOMPARE(extras.read(other), SiteExtras::Extras());
@@ -123,8 +124,8 @@ void TestSiteExtras::emptyTextsReadAsDefaults()
     const qint64 site = addSite(QStringLiteral("Shop"));
     SiteExtras extras(m_db);
     extras.write(site,
-        { QString(), QStringLiteral("http://example.test/"), QString(), QString(), QString(),
-            QStringList() });
+        { QString(), QStringLiteral("http://example.test/"), QString(), QString(), QString(), QStringList(),
+            QString(), QString() });
     const SiteExtras::Extras read = extras.read(site);
     QCOMPARE(read.charset, QStringLiteral("UTF-8"));
     QCOMPARE(read.enctype, QStringLiteral("application/x-www-form-urlencoded"));
@@ -144,11 +145,14 @@ void TestSiteExtras::writeReplacesTheRow()
     SiteExtras extras(m_db);
     extras.write(site,
         { QStringLiteral("EUC-KR"), QStringLiteral("http://a.test/"), QStringLiteral("form"),
-            QStringLiteral("text/plain"), QString(), QStringList() });
-    extras.write(site, { QStringLiteral("GBK"), QString(), QString(), QString(), QString(), QStringList() });
+            QStringLiteral("text/plain"), QString(), QStringList(), QString(), QString() });
+    extras.write(site,
+        { QStringLiteral("GBK"), QString(), QString(), QString(), QString(), QStringList(), QString(),
+            QString() });
     QCOMPARE(extras.read(site),
         (SiteExtras::Extras { QStringLiteral("GBK"), QString(), QString(),
-            QStringLiteral("application/x-www-form-urlencoded"), QString(), QStringList() }));
+            QStringLiteral("application/x-www-form-urlencoded"), QString(), QStringList(), QString(),
+            QString() }));
     QCOMPARE(m_db.query(QStringLiteral("SELECT * FROM site_extras")).rowCount(), 1);
 }
 
@@ -205,6 +209,14 @@ void TestSiteExtras::olderTableReadsDefaultsAndGainsColumns()
     extras.write(site, read);
     QCOMPARE(extras.read(site), read);
     QVERIFY(extras.read(site).replaysFresh());
+    // So do the typing record and the learnt result's title, added later still.
+    read.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
+    read.typing = QStringLiteral("{\"page\":\"http://a.test/\",\"fields\":[]}");
+    read.resultTitle = QStringLiteral("Results \u2014 \"[ZPQ]\"");
+    extras.write(site, read);
+    QCOMPARE(extras.read(site), read);
+    QVERIFY(extras.read(site).replaysByTyping());
+    QVERIFY(!extras.read(site).replaysFresh());
     extras.ensureTable(); // the columns are there now: nothing to add twice
     QCOMPARE(extras.read(site), read);
 }
@@ -215,8 +227,9 @@ void TestSiteExtras::ensureTableIsSafeOnEveryOpen()
     SiteExtras extras(m_db);
     extras.ensureTable();
     QVERIFY(m_db.tableExists(QString::fromLatin1(SiteExtras::kTable)));
-    extras.write(
-        site, { QStringLiteral("KOI8-R"), QString(), QString(), QString(), QString(), QStringList() });
+    extras.write(site,
+        { QStringLiteral("KOI8-R"), QString(), QString(), QString(), QString(), QStringList(), QString(),
+            QString() });
     extras.ensureTable(); // keeps what is there
     QCOMPARE(extras.read(site).charset, QStringLiteral("KOI8-R"));
 }
@@ -229,7 +242,8 @@ void TestSiteExtras::removeAndOrphans()
     SiteExtras extras(m_db);
     for (qint64 site : { kept, removed, deletedSite })
         extras.write(site,
-            { QStringLiteral("windows-1252"), QString(), QString(), QString(), QString(), QStringList() });
+            { QStringLiteral("windows-1252"), QString(), QString(), QString(), QString(), QStringList(),
+                QString(), QString() });
 
     extras.remove(removed);
     QCOMPARE(extras.read(removed), SiteExtras::Extras());
@@ -237,8 +251,8 @@ void TestSiteExtras::removeAndOrphans()
 
     m_db.execute(QStringLiteral("DELETE FROM sites WHERE ID = ?1"), { deletedSite });
     extras.write(9999,
-        { QStringLiteral("Big5"), QString(), QString(), QString(), QString(),
-            QStringList() }); // never a site
+        { QStringLiteral("Big5"), QString(), QString(), QString(), QString(), QStringList(), QString(),
+            QString() }); // never a site
     extras.removeOrphans();
     const ResultTable left = m_db.query(QStringLiteral("SELECT site_id FROM site_extras ORDER BY site_id"));
     QCOMPARE(left.rowCount(), 1);
@@ -250,8 +264,9 @@ void TestSiteExtras::designedStatementsOnSitesStillWork()
     const qint64 site = addSite(QStringLiteral("Shop"));
     const QStringList sitesColumns = m_db.query(QStringLiteral("SELECT * FROM sites")).columns();
     SiteExtras extras(m_db);
-    extras.write(
-        site, { QStringLiteral("Shift_JIS"), QString(), QString(), QString(), QString(), QStringList() });
+    extras.write(site,
+        { QStringLiteral("Shift_JIS"), QString(), QString(), QString(), QString(), QStringList(), QString(),
+            QString() });
 
     // The designed table keeps its columns and rows; the extras live beside it.
     const ResultTable all = m_db.query(QStringLiteral("SELECT * FROM sites"));
