@@ -3,7 +3,11 @@
 #include "store/charsetencoding.h"
 #include "store/formencoding.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -156,4 +160,44 @@ QStringList volatileFormFields(const QString &addressTemplate, const QString &bo
             found << it.key();
     }
     return found;
+}
+
+QString learnTypingRecord(const QString &recordJson, const QStringList &searchTexts)
+{
+    QJsonObject record = QJsonDocument::fromJson(recordJson.toUtf8()).object();
+    const QString how
+        = record.value(QStringLiteral("submit")).toObject().value(QStringLiteral("how")).toString();
+    if (how != QLatin1String("enter") && how != QLatin1String("click"))
+        return QString();
+    QJsonArray fields = record.value(QStringLiteral("fields")).toArray();
+    bool carried = false;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QJsonObject field = fields.at(i).toObject();
+        QString value = field.value(QStringLiteral("value")).toString();
+        for (const QString &searchText : searchTexts) {
+            if (searchText.isEmpty() || !value.contains(searchText, Qt::CaseInsensitive))
+                continue;
+            value.replace(searchText, PlaceholderToken(searchText), Qt::CaseInsensitive);
+            carried = true;
+        }
+        field.insert(QStringLiteral("value"), value);
+        fields.replace(i, field);
+    }
+    if (!carried)
+        return QString();
+    record.insert(QStringLiteral("fields"), fields);
+    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+bool carriesPlaceholder(const QString &address, const QStringList &searchTexts)
+{
+    // Decoded twice: a script may encode a value that is encoded again on its way into a query.
+    QString decoded = address;
+    for (int round = 0; round < 2; ++round)
+        decoded = QUrl::fromPercentEncoding(decoded.replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
+    for (const QString &searchText : searchTexts) {
+        if (!searchText.isEmpty() && decoded.contains(searchText, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }

@@ -73,3 +73,13 @@ LearnerResult learnRequest(const LearnerInput &input);
 // name, each once.
 QStringList volatileFormFields(const QString &addressTemplate, const QString &bodyTemplate,
     const QMap<QString, QString> &freshHidden, const QString &charset);
+
+// A typing record (Browser::typingRecorded) made fit to be stored: each field's value with every
+// search field's placeholder text (any letter case) replaced by its token. Empty when the record
+// cannot be read, has no way of setting the search off, or none of its fields holds a placeholder:
+// there is then nothing that typing could replay.
+QString learnTypingRecord(const QString &recordJson, const QStringList &searchTexts);
+
+// Whether a request's address carries one of the placeholder texts in any form a page's script may
+// have given it: percent-encoded or not, "+" or "%20" for spaces, any letter case.
+bool carriesPlaceholder(const QString &address, const QStringList &searchTexts);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One search field as filling sees it: its placeholder text and what the user typed for it.
@@ -54,3 +55,11 @@ bool isPostFlag(const QString &isPost, bool *ok = nullptr);
 
 // The header a form POST carries.
 inline const QByteArray kFormContentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+
+// The texts to type into the fields of a stored typing record (SiteExtras::Extras::typing), in the
+// record's order: each field's value with every token "[" + placeholder + "]" (letter case ignored)
+// replaced by the value typed for it, as plain text. Empty for a record that cannot be read.
+QStringList typingValues(const QString &recordJson, const QVector<FieldValue> &fields);
+// The address of the page a stored typing record was made on; empty for a record that cannot be
+// read.
+QString typingPage(const QString &recordJson);

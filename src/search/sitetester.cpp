@@ -36,11 +36,11 @@ void SiteTester::start()
     m_done = 0;
 
     // The values typed while each site was learnt: every placeholder is filled with itself.
-    QVector<FieldValue> values;
+    m_values.clear();
     QString fieldsError;
     try {
         for (const CatalogueStore::SearchField &field : CatalogueStore(m_db).searchFields())
-            values.append({ field.searchText, field.searchText });
+            m_values.append({ field.searchText, field.searchText });
     } catch (const DatabaseError &e) {
         fieldsError = e.message();
     }
@@ -51,22 +51,29 @@ void SiteTester::start()
             continue;
         Check check;
         check.siteName = site.name;
-        check.post = isPostFlag(site.isPost);
+        check.site.addressTemplate = site.url;
+        check.site.bodyTemplate = site.post;
+        check.site.post = isPostFlag(site.isPost);
         if (!fieldsError.isEmpty()) {
             check.notSent = tr("not sent: %1").arg(fieldsError);
         } else {
             try {
-                check.extras = SiteExtras(m_db).read(site.id.toLongLong());
+                check.site.extras = SiteExtras(m_db).read(site.id.toLongLong());
             } catch (const DatabaseError &e) {
                 check.notSent = tr("not sent: %1").arg(e.message());
             }
         }
         if (check.notSent.isEmpty()) {
-            check.filled = FillPlaceholders(site.url, site.post, values, check.extras.charset);
-            check.request = buildOutgoingRequest(check.filled, check.post, check.extras.enctype);
-            check.formStep = check.extras.replaysFresh() && isSendableAddress(check.extras.formPage);
-            if (!isSendableAddress(check.request.address))
-                check.notSent = tr("not sent: not a web address");
+            const SiteExtras::Extras &extras = check.site.extras;
+            check.way = extras.replaysByTyping() && isSendableAddress(typingPage(extras.typing))
+                ? SiteTrial::Way::Typing
+                : extras.replaysFresh() && isSendableAddress(extras.formPage) ? SiteTrial::Way::Fresh
+                                                                              : SiteTrial::Way::Request;
+            if (check.way == SiteTrial::Way::Request) {
+                const FilledRequest filled = FillPlaceholders(site.url, site.post, m_values, extras.charset);
+                if (!isSendableAddress(filled.address))
+                    check.notSent = tr("not sent: not a web address");
+            }
         }
         m_checks.append(check);
     }
@@ -86,8 +93,9 @@ void SiteTester::cancel()
     ++m_generation;
     const QVector<Check> checks = std::exchange(m_checks, {});
     for (const Check &check : checks) {
-        delete check.timer;
-        delete check.browser.data();
+        if (check.trial)
+            delete check.trial->browser(); // at once: a cancelled test leaves no browser behind
+        delete check.trial.data();
     }
 }
 
@@ -105,71 +113,33 @@ void SiteTester::launch(int index)
         complete(index, check.notSent);
         return;
     }
-    Browser *browser = m_browsers(m_host.get());
+    auto *trial = new SiteTrial(m_browsers, m_host.get(), check.site, check.way, m_values, this);
     ++m_alive;
     // A site's turn ends when its browser is gone, so that no more than kMaxBrowsers live at once.
-    connect(browser, &QObject::destroyed, this, [this] {
+    connect(trial->browser(), &QObject::destroyed, this, [this] {
         --m_alive;
         launchMore();
     });
-    browser->setTag(index);
-    browser->setSilent(true);
-    browser->setPopupsAllowed(false);
-    check.browser = browser;
-    connect(browser, &Browser::loadOutcome, this,
-        [this, index](const LoadOutcome &outcome) { loadEnded(index, outcome); });
-
-    check.timer = new QTimer(this);
-    check.timer->setSingleShot(true);
-    connect(check.timer, &QTimer::timeout, this,
-        [this, index] { complete(index, tr("no answer in %1 s").arg(m_timeoutMs / 1000)); });
-    check.timer->start(m_timeoutMs);
-
-    const bool sent = check.formStep
-        ? browser->navigate(check.extras.formPage)
-        : browser->navigate(check.request.address, check.request.body, check.request.headers);
-    if (!sent)
-        complete(index, tr("not sent: the address could not be loaded"));
+    trial->browser()->setTag(index);
+    trial->setTimeoutMs(m_timeoutMs);
+    check.trial = trial;
+    connect(trial, &SiteTrial::finished, this,
+        [this, index](const SiteTrial::Result &result) { trialEnded(index, result); });
+    trial->start();
 }
 
-void SiteTester::loadEnded(int index, const LoadOutcome &outcome)
+void SiteTester::trialEnded(int index, const SiteTrial::Result &result)
 {
     if (index >= m_checks.size() || m_checks.at(index).done)
         return;
-    Check &check = m_checks[index];
-    if (!check.formStep) {
-        complete(index, outcome.failed() ? outcome.reason() : QString());
+    const QString learntTitle = m_checks.at(index).site.extras.resultTitle;
+    if (result.ok() && !learntTitle.isEmpty() && result.title != learntTitle) {
+        complete(index,
+            tr("the result differs from the one learnt: the page is \u201c%1\u201d, not \u201c%2\u201d")
+                .arg(result.title, learntTitle));
         return;
     }
-    if (outcome.failed()) {
-        complete(index, tr("form page: %1").arg(outcome.reason()));
-        return;
-    }
-    const int generation = m_generation;
-    QPointer<SiteTester> self(this);
-    check.browser->readFormFields(check.extras.formLocator, check.extras.volatileFields,
-        [self, generation, index](const QMap<QString, QString> &fresh) {
-            if (self && self->m_generation == generation)
-                self->formRead(index, fresh);
-        });
-}
-
-void SiteTester::formRead(int index, const QMap<QString, QString> &fresh)
-{
-    if (index >= m_checks.size() || m_checks.at(index).done || !m_checks.at(index).browser)
-        return;
-    Check &check = m_checks[index];
-    for (const QString &name : std::as_const(check.extras.volatileFields)) {
-        if (!fresh.contains(name)) {
-            complete(index, tr("the form page no longer has the field %1").arg(name));
-            return;
-        }
-    }
-    check.formStep = false;
-    const FilledRequest filled = replaceFormValues(check.filled, fresh, check.extras.charset);
-    const OutgoingRequest request = buildOutgoingRequest(filled, check.post, check.extras.enctype);
-    if (!check.browser->navigate(request.address, request.body, request.headers))
-        complete(index, tr("not sent: the address could not be loaded"));
+    complete(index, result.problem);
 }
 
 void SiteTester::complete(int index, const QString &problem)
@@ -179,7 +149,7 @@ void SiteTester::complete(int index, const QString &problem)
         return;
     check.done = true;
     check.problem = problem;
-    dropBrowser(check);
+    dropTrial(check);
     ++m_done;
     const int generation = m_generation;
     emit progress(m_done, int(m_checks.size()));
@@ -194,18 +164,12 @@ void SiteTester::complete(int index, const QString &problem)
     emit finished(problems);
 }
 
-void SiteTester::dropBrowser(Check &check)
+void SiteTester::dropTrial(Check &check)
 {
-    if (check.timer) {
-        check.timer->stop();
-        check.timer->deleteLater();
-        check.timer = nullptr;
-    }
-    if (check.browser) {
-        disconnect(check.browser, &Browser::loadOutcome, this, nullptr);
-        check.browser->stop();
-        // Later: this may run inside one of the browser's own signals.
-        check.browser->deleteLater();
-        check.browser = nullptr;
+    if (check.trial) {
+        disconnect(check.trial, nullptr, this, nullptr);
+        // Later: this may run inside one of the trial's own signals.
+        check.trial->deleteLater();
+        check.trial = nullptr;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/requestbuilder.h"
+#include "search/sitetrial.h"
 #include "store/siteextras.h"
 #include "ui/browser.h"
 
@@ -17,8 +18,10 @@ class SiteListModel;
 class QTimer;
 class QWidget;
 
-// Test Sites: sends every ticked site's learnt search with the values typed while it was learnt,
-// each in a hidden browser of its own, and tells which sites no longer answer as they did. A few
+// Test Sites: runs every ticked site's learnt search, the way the site is searched (request, fresh
+// form values or typing), with the values typed while it was learnt, each in a hidden browser of
+// its own, and tells which sites no longer answer as they did: an error, a form field or typing
+// field that is gone, or a result page whose title is not the one the user saw when learning. A few
 // sites load at once; a site that does not answer in time fails.
 //
 // The sites, their search fields and their extras are read when start() is called: the project
@@ -67,24 +70,19 @@ private:
     struct Check
     {
         QString siteName;
-        OutgoingRequest request;
-        FilledRequest filled; // for a form step: the request before its fresh values
-        bool post = false;
-        SiteExtras::Extras extras;
-        bool formStep = false; // the form page is loading; its volatile fields are read first
-        QString notSent; // why the request cannot be sent at all; empty when it can
-        QPointer<Browser> browser;
-        QTimer *timer = nullptr;
+        SiteTrial::Site site;
+        SiteTrial::Way way = SiteTrial::Way::Request;
+        QString notSent; // why the search cannot be sent at all; empty when it can
+        QPointer<SiteTrial> trial;
         bool done = false;
         QString problem; // empty for a site that answered
     };
 
     void launchMore();
     void launch(int index);
-    void loadEnded(int index, const LoadOutcome &outcome);
-    void formRead(int index, const QMap<QString, QString> &fresh);
+    void trialEnded(int index, const SiteTrial::Result &result);
     void complete(int index, const QString &problem);
-    void dropBrowser(Check &check);
+    void dropTrial(Check &check);
 
     Database &m_db;
     BrowserFactory m_browsers;
@@ -93,7 +91,8 @@ private:
     QVector<Check> m_checks;
     int m_next = 0; // the next check to launch
     int m_done = 0;
-    int m_alive = 0; // browsers made and not yet destroyed
+    int m_alive = 0; // trials made and not yet destroyed
+    QVector<FieldValue> m_values; // every placeholder filled with itself
     int m_timeoutMs = kTimeoutMs;
     int m_generation = 0; // tells late answers of a cancelled test apart
     bool m_running = false;

@@ -1,0 +1,192 @@
+#include "sitetrial.h"
+
+#include "store/webaddress.h"
+
+
+SiteTrial::SiteTrial(const BrowserFactory &browsers, QWidget *host, const Site &site, Way way,
+    const QVector<FieldValue> &values, QObject *parent)
+    : QObject(parent)
+    , m_site(site)
+    , m_way(way)
+    , m_values(values)
+{
+    qRegisterMetaType<SiteTrial::Result>();
+    m_browser = browsers(host);
+    m_browser->setSilent(true);
+    m_browser->setPopupsAllowed(false);
+    connect(m_browser, &Browser::loadOutcome, this, &SiteTrial::loadEnded);
+    // A navigation that follows the typing ends the trial with its own outcome; a page that
+    // changes its address in place is given a little longer to show its results.
+    connect(m_browser, &Browser::busyChanged, this, [this](bool busy) {
+        if (busy && m_step == Step::Settling) {
+            m_settle.stop();
+            m_step = Step::Search;
+        }
+    });
+    connect(m_browser, &Browser::addressChanged, this, [this] {
+        if (m_step == Step::Settling)
+            m_settle.start(kSettleMs);
+    });
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this,
+        [this] { finish(tr("no answer in %1 s").arg(qMax(1, m_timeoutMs / 1000))); });
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        if (m_step == Step::Settling)
+            finish(QString());
+    });
+}
+
+SiteTrial::~SiteTrial()
+{
+    if (m_browser) {
+        disconnect(m_browser, nullptr, this, nullptr);
+        m_browser->stop();
+        // Later: the trial may be deleted from inside one of its browser's signals.
+        m_browser->deleteLater();
+    }
+}
+
+bool SiteTrial::canTry(const Site &site, Way way)
+{
+    switch (way) {
+    case Way::Request:
+        return !site.addressTemplate.isEmpty();
+    case Way::Fresh:
+        return site.extras.replaysFresh()
+            || (!site.extras.formPage.isEmpty() && !site.extras.volatileFields.isEmpty());
+    case Way::Typing:
+        return !site.extras.typing.isEmpty();
+    }
+    return false;
+}
+
+QString SiteTrial::describe(Way way)
+{
+    switch (way) {
+    case Way::Request:
+        return tr("the learnt request");
+    case Way::Fresh:
+        return tr("a fresh visit of the form");
+    case Way::Typing:
+        return tr("typing into the page");
+    }
+    return QString();
+}
+
+void SiteTrial::start()
+{
+    m_timeout.start(m_timeoutMs);
+    m_filled = FillPlaceholders(m_site.addressTemplate, m_site.bodyTemplate, m_values, m_site.extras.charset);
+    QString first;
+    switch (m_way) {
+    case Way::Request:
+        sendSearch(m_filled);
+        return;
+    case Way::Fresh:
+        m_step = Step::FormPage;
+        first = m_site.extras.formPage;
+        break;
+    case Way::Typing:
+        m_step = Step::TypingPage;
+        first = typingPage(m_site.extras.typing);
+        break;
+    }
+    if (!isSendableAddress(first) || !m_browser->navigate(first))
+        finish(tr("not sent: not a web address"));
+}
+
+void SiteTrial::sendSearch(const FilledRequest &filled)
+{
+    m_step = Step::Search;
+    const OutgoingRequest request = buildOutgoingRequest(filled, m_site.post, m_site.extras.enctype);
+    if (!isSendableAddress(request.address)) {
+        finish(tr("not sent: not a web address"));
+        return;
+    }
+    if (!m_browser->navigate(request.address, request.body, request.headers))
+        finish(tr("not sent: the address could not be loaded"));
+}
+
+void SiteTrial::loadEnded(const LoadOutcome &outcome)
+{
+    switch (m_step) {
+    case Step::FormPage:
+        if (outcome.failed()) {
+            finish(tr("form page: %1").arg(outcome.reason()));
+            return;
+        }
+        m_step = Step::Typing; // reading: no further load is expected until the search is sent
+        m_browser->readFormFields(m_site.extras.formLocator, m_site.extras.volatileFields,
+            [self = QPointer<SiteTrial>(this)](const QMap<QString, QString> &fresh) {
+                if (self)
+                    self->formRead(fresh);
+            });
+        return;
+    case Step::TypingPage:
+        if (outcome.failed()) {
+            finish(tr("search page: %1").arg(outcome.reason()));
+            return;
+        }
+        m_step = Step::Typing;
+        m_browser->typeIntoPage(m_site.extras.typing, typingValues(m_site.extras.typing, m_values),
+            [self = QPointer<SiteTrial>(this)](bool ok, const QString &reason) {
+                if (self)
+                    self->typed(ok, reason);
+            });
+        return;
+    case Step::Search:
+        finish(outcome.failed() ? outcome.reason() : QString());
+        return;
+    case Step::Idle:
+    case Step::Typing:
+    case Step::Settling:
+    case Step::Done:
+        return;
+    }
+}
+
+void SiteTrial::formRead(const QMap<QString, QString> &fresh)
+{
+    if (m_step == Step::Done)
+        return;
+    for (const QString &name : std::as_const(m_site.extras.volatileFields)) {
+        if (!fresh.contains(name)) {
+            finish(tr("the form page no longer has the field %1").arg(name));
+            return;
+        }
+    }
+    sendSearch(replaceFormValues(m_filled, fresh, m_site.extras.charset));
+}
+
+void SiteTrial::typed(bool ok, const QString &reason)
+{
+    if (m_step != Step::Typing)
+        return;
+    if (!ok) {
+        finish(reason);
+        return;
+    }
+    if (m_browser->isBusy()) {
+        m_step = Step::Search;
+        return;
+    }
+    m_step = Step::Settling;
+    m_settle.start(kSettleMs);
+}
+
+void SiteTrial::finish(const QString &problem)
+{
+    if (m_step == Step::Done)
+        return;
+    m_step = Step::Done;
+    m_timeout.stop();
+    m_settle.stop();
+    Result result;
+    result.problem = problem;
+    if (m_browser) {
+        result.title = m_browser->title();
+        result.url = m_browser->locationUrl();
+    }
+    emit finished(result);
+}
