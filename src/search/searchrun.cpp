@@ -3,6 +3,7 @@
 #include "requestbuilder.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
+#include "sitetrial.h"
 #include "store/cataloguestore.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
@@ -363,7 +364,7 @@ void SearchRun::freezeWhenHidden(Browser *browser)
     // from inside one of them.
     const QPointer<Browser> target(browser);
     QTimer::singleShot(0, this, [this, target] {
-        if (target && target != m_currentBrowser && !target->isBusy() && pageOf(target))
+        if (target && target != m_currentBrowser && mayFreeze(target) && pageOf(target))
             target->setFrozen(true);
     });
 }
@@ -379,6 +380,8 @@ void SearchRun::SearchSite(int siteIndex)
     OutgoingRequest request;
     bool loginStep = false;
     bool formStep = false;
+    bool typingStep = false;
+    QStringList typed;
     FilledRequest filled;
     SiteExtras::Extras extras;
     if (!site.loginUrl.isEmpty() && site.doLogin != QLatin1String("0")) {
@@ -400,10 +403,14 @@ void SearchRun::SearchSite(int siteIndex)
         }
         filled = FillPlaceholders(site.url, site.post, values, extras.charset);
         request = buildOutgoingRequest(filled, post, extras.enctype);
-        // A form whose one-time values a replay would spend is sent from a fresh visit of its page.
-        formStep = extras.replaysFresh() && isSendableAddress(extras.formPage);
+        // A site whose search no request can repeat is typed into its page; a form whose one-time
+        // values a replay would spend is sent from a fresh visit of its page.
+        typingStep = extras.replaysByTyping() && isSendableAddress(typingPage(extras.typing));
+        formStep = !typingStep && extras.replaysFresh() && isSendableAddress(extras.formPage);
+        if (typingStep)
+            typed = typingValues(extras.typing, values);
     }
-    const QString address = request.address;
+    const QString address = typingStep ? typingPage(extras.typing) : request.address;
 
     // A page started behind the one on show is never shown on its way in: a view once shown keeps
     // a frame's worth of memory, and the page on show would blink.
@@ -419,6 +426,11 @@ void SearchRun::SearchSite(int siteIndex)
         result.filled = filled;
         result.post = post;
         result.extras = extras;
+    }
+    result.typingStep = typingStep;
+    if (typingStep) {
+        result.extras = extras;
+        result.typingValues = typed;
     }
 
     if (!isSendableAddress(address)) {
@@ -464,7 +476,15 @@ void SearchRun::SearchSite(int siteIndex)
                 m_w.toolbar->setStopEnabled(busy);
         });
 
-        if (formStep)
+        connect(browser, &Browser::addressChanged, this, [this, browser] {
+            const ResultPage *page = pageOf(browser);
+            if (page && page->settling)
+                settleLater(browser);
+        });
+
+        if (typingStep)
+            browser->navigate(address);
+        else if (formStep)
             browser->navigate(extras.formPage);
         else
             browser->navigate(request.address, request.body, request.headers);
@@ -502,6 +522,63 @@ void SearchRun::formPageEnded(Browser *browser, bool failed)
         return;
     }
     browser->readFormFields(page->extras.formLocator, page->extras.volatileFields, send);
+}
+
+void SearchRun::typingPageEnded(Browser *browser)
+{
+    ResultPage *page = pageOf(browser);
+    if (!page || !page->typingStep || !servesCurrentSite(*page))
+        return;
+    QPointer<SearchRun> self(this);
+    QPointer<Browser> target(browser);
+    browser->typeIntoPage(
+        page->extras.typing, page->typingValues, [self, target](bool ok, const QString &reason) {
+            if (self && target)
+                self->typed(target, ok, reason);
+        });
+}
+
+void SearchRun::typed(Browser *browser, bool ok, const QString &reason)
+{
+    ResultPage *page = pageOf(browser);
+    if (!page || !page->typingStep || !servesCurrentSite(*page))
+        return;
+    page->typingStep = false;
+    if (!ok) {
+        setPageState(page->siteIndex, PageState::Failed, tr("typing: %1").arg(reason));
+        freezeWhenHidden(browser);
+        return;
+    }
+    // A search that navigates is told by its load, like any other; one that changes the page in
+    // place is given a moment.
+    if (browser->isBusy())
+        return;
+    page->settling = true;
+    settleLater(browser);
+}
+
+void SearchRun::settleLater(Browser *browser)
+{
+    ResultPage *page = pageOf(browser);
+    if (!page)
+        return;
+    const int round = ++page->settleRound;
+    QPointer<Browser> target(browser);
+    QTimer::singleShot(SiteTrial::kSettleMs, this, [this, target, round] {
+        ResultPage *page = target ? pageOf(target) : nullptr;
+        if (!page || !page->settling || page->settleRound != round || target->isBusy())
+            return;
+        page->settling = false;
+        if (servesCurrentSite(*page))
+            setPageState(page->siteIndex, PageState::Loaded);
+        freezeWhenHidden(target);
+    });
+}
+
+bool SearchRun::mayFreeze(Browser *browser)
+{
+    const ResultPage *page = pageOf(browser);
+    return browser && !browser->isBusy() && !(page && (page->formStep || page->typingStep || page->settling));
 }
 
 SearchRun::ResultPage *SearchRun::pageOf(const Browser *browser)
@@ -666,7 +743,7 @@ const SearchRun::ResultPage *SearchRun::speakingPage(const Browser *browser) con
 void SearchRun::wbLoadFinished(Browser *browser, bool ok)
 {
     const ResultPage *page = speakingPage(browser);
-    if (!page || (page->loginStep && ok) || page->formStep)
+    if (!page || (page->loginStep && ok) || page->formStep || page->typingStep)
         return;
     setPageState(page->siteIndex, ok ? PageState::Loaded : PageState::Failed);
 }
@@ -682,6 +759,18 @@ void SearchRun::wbLoadOutcome(Browser *browser, const LoadOutcome &outcome)
         // Stopped on the way to its search: the site stays stopped, nothing more is sent.
         if (ResultPage *stopped = pageOf(browser))
             stopped->formStep = false;
+    }
+    if (page && page->typingStep) {
+        if (!outcome.failed()) {
+            typingPageEnded(browser);
+            return;
+        }
+        // The page to type into did not come: nothing is typed or sent.
+        if (ResultPage *failed = pageOf(browser))
+            failed->typingStep = false;
+        setPageState(page->siteIndex, PageState::Failed, tr("search page: %1").arg(outcome.reason()));
+        freezeWhenHidden(browser);
+        return;
     }
     if (!page || (page->loginStep && !outcome.failed())) {
         if (pageOf(browser))
@@ -699,8 +788,12 @@ void SearchRun::wbLoadStarted(Browser *browser)
 {
     // A page on show may be sent elsewhere (a link, Refresh): its entry tells of the new load.
     const ResultPage *page = speakingPage(browser);
-    if (page && !page->loginStep && !page->formStep)
+    if (page && !page->loginStep && !page->formStep && !page->typingStep) {
+        // A typed search that navigates ends with its load.
+        if (ResultPage *typed = pageOf(browser))
+            typed->settling = false;
         setPageState(page->siteIndex, PageState::Loading);
+    }
 }
 
 void SearchRun::lstSelectSiteClick()
@@ -722,7 +815,7 @@ void SearchRun::lstSelectSiteClick()
     if (m_searchMode && m_queue.contains(siteIndex))
         startSite(siteIndex);
     SetBrowserVisible(siteIndex, true);
-    if (before && before != m_currentBrowser && !before->isBusy())
+    if (before && before != m_currentBrowser && mayFreeze(before))
         before->setFrozen(true);
 }
 
@@ -756,7 +849,7 @@ void SearchRun::SetBrowserVisible(int siteIndex, bool show)
     if (m_currentBrowser)
         m_currentBrowser->setFrozen(false);
     // The page that was on show is hidden now; once loaded it waits, frozen, to be shown again.
-    if (previous && previous != m_currentBrowser && !previous->isBusy())
+    if (previous && previous != m_currentBrowser && mayFreeze(previous))
         previous->setFrozen(true);
     if (m_currentBrowser) {
         showHistory(history);

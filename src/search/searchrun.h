@@ -157,6 +157,13 @@ private:
         bool formStep = false;
         bool formRead = false; // the form page has ended and its fields are being read
         FilledRequest filled; // the filled request of a form step, before its fresh values
+        // The site is searched by typing: its page loads first (typingStep), then the terms are typed
+        // into it and the search set off; a page that changes in place rather than loading another
+        // is given a moment to settle before it counts as loaded.
+        bool typingStep = false;
+        bool settling = false;
+        int settleRound = 0;
+        QStringList typingValues;
         bool post = false;
         SiteExtras::Extras extras;
         HistoryState history;
@@ -168,6 +175,13 @@ private:
     // The form page of a form step has ended: reads its volatile fields and sends the request with
     // them; a page that failed sends the learnt request as it is.
     void formPageEnded(Browser *browser, bool failed);
+    // The page of a typing step has loaded: types the terms into it and sets the search off.
+    void typingPageEnded(Browser *browser);
+    void typed(Browser *browser, bool ok, const QString &reason);
+    // A typed search that has not navigated counts as loaded once its page has been still a while.
+    void settleLater(Browser *browser);
+    // A page not on show may be frozen: loaded, and not in the middle of its form or typing step.
+    bool mayFreeze(Browser *browser);
     ResultPage *pageOf(const Browser *browser);
     bool servesCurrentSite(const ResultPage &page) const;
     // reason follows the site's name in its entry; detail only goes into the entry's tooltip.

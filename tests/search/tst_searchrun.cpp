@@ -43,6 +43,8 @@ private slots:
     void freshSiteLoadsItsFormPageFirst_data();
     void freshSiteLoadsItsFormPageFirst();
     void freshSiteStoppedOnItsFormPageSendsNothing();
+    void typingSiteTypesIntoItsPage_data();
+    void typingSiteTypesIntoItsPage();
     void pageStatesAreShownBesideTheNames();
     void entriesAndSummaryTellEachOutcome();
     void newProjectWhileSearchIsOnShow();
@@ -489,6 +491,80 @@ void TestSearchRun::freshSiteStoppedOnItsFormPageSendsNothing()
     QCoreApplication::processEvents();
     QCOMPARE(site->navigations.size(), 1);
     QVERIFY(site->formReads.isEmpty());
+}
+
+void TestSearchRun::typingSiteTypesIntoItsPage_data()
+{
+    QTest::addColumn<bool>("pageLoads");
+    QTest::addColumn<QString>("typingAnswer"); // typeIntoPage's failure; empty for success
+    QTest::addColumn<bool>("navigates"); // the typed search loads a page, or changes it in place
+    QTest::addColumn<SearchRun::PageState>("state");
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("a search that loads a page")
+        << true << QString() << true << SearchRun::PageState::Loaded << QStringLiteral("App");
+    QTest::newRow("a script's search in place")
+        << true << QString() << false << SearchRun::PageState::Loaded << QStringLiteral("App");
+    QTest::newRow("the field is gone")
+        << true << QStringLiteral("the search field is gone") << false << SearchRun::PageState::Failed
+        << QStringLiteral("App \u2014 typing: the search field is gone");
+    QTest::newRow("the page does not come") << false << QString() << false << SearchRun::PageState::Failed
+                                            << QStringLiteral("App \u2014 search page: connection failed");
+}
+
+void TestSearchRun::typingSiteTypesIntoItsPage()
+{
+    QFETCH(bool, pageLoads);
+    QFETCH(QString, typingAnswer);
+    QFETCH(bool, navigates);
+    QFETCH(SearchRun::PageState, state);
+    QFETCH(QString, entry);
+    // Two search fields; the record's second field holds text around its token.
+    start({ { QStringLiteral("App"), 1, QStringLiteral("http://t.test/") },
+        { QStringLiteral("Plain"), 1, QStringLiteral("http://p.test/find?q=[ZPQ-SEARCH-TERM]") } });
+    SiteExtras::Extras typing;
+    typing.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
+    typing.typing = QStringLiteral(
+        "{\"page\":\"http://t.test/"
+        "app\",\"fields\":[{\"value\":\"[zpq-search-term]\",\"locator\":{\"id\":\"q\"}},"
+        "{\"value\":\"in: "
+        "[ZPQ-SEARCH-TERM]\",\"locator\":{\"index\":1}}],\"submit\":{\"how\":\"enter\",\"field\":0}}");
+    SiteExtras(m_window->database()).write(1, typing);
+    type(QStringLiteral("AT&T [ZPQ-SEARCH-TERM] caf\u00e9"));
+    search();
+
+    const QList<FakeBrowser *> b = liveBrowsers();
+    QCOMPARE(b.size(), 2);
+    FakeBrowser *site = b.at(0);
+    site->typingAnswer = typingAnswer;
+    QCOMPARE(site->navigations.size(), 1);
+    QCOMPARE(site->navigations.first().address, QStringLiteral("http://t.test/app"));
+    QVERIFY(site->navigations.first().body.isEmpty());
+    site->finishLoad(QUrl(QStringLiteral("http://t.test/app")), QStringLiteral("App"), pageLoads);
+    if (pageLoads) {
+        // The page to type into is a step on the way: it neither loads nor fails the site.
+        QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+        QTRY_COMPARE(site->typings.size(), 1);
+        QCOMPARE(site->typings.first().record, typing.typing);
+        QCOMPARE(site->typings.first().values,
+            (QStringList { QStringLiteral("AT&T [ZPQ-SEARCH-TERM] caf\u00e9"),
+                QStringLiteral("in: AT&T [ZPQ-SEARCH-TERM] caf\u00e9") }));
+        QVERIFY(!site->frozen);
+        if (navigates && typingAnswer.isEmpty()) {
+            site->commitLoad(QUrl(QStringLiteral("http://t.test/app/results")));
+            QCoreApplication::processEvents();
+            QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+            site->endLoad(QStringLiteral("Results"));
+        } else if (typingAnswer.isEmpty()) {
+            emit site->addressChanged(QUrl(QStringLiteral("http://t.test/app?q=x")));
+        }
+    }
+    QTRY_COMPARE(m_window->searchRun().pageState(0), state);
+    QCOMPARE(searchedNames().first(), entry);
+    // Nothing but the page itself is ever sent: the site's request is not used.
+    QCOMPARE(site->navigations.size(), 1);
+    QVERIFY(!pageLoads || site->typings.size() == 1);
+    QCOMPARE(b.at(1)->navigations.size(), 1);
 }
 
 void TestSearchRun::loginGoesFirstThenTheSearch()
