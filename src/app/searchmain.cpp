@@ -6,6 +6,7 @@
 #include "catalogue/editsite.h"
 #include "catalogue/siteediting.h"
 #include "project/projectlifecycle.h"
+#include "search/replaywaycheck.h"
 #include "search/requestbuilder.h"
 #include "search/searchrun.h"
 #include "search/sitetester.h"
@@ -211,6 +212,19 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     };
     m_addWebsite->setRequestPreviewer(preview);
     m_editSite->setRequestPreviewer(preview);
+    // A newly learnt site is searched the first way that repeats the user's own search.
+    m_addWebsite->setReplayChecker([this](const ReplayCheckRequest &request,
+                                       std::function<void(const QString &, const QString &)> done) {
+        SiteTrial::Site site { request.addressTemplate, request.bodyTemplate, !request.bodyTemplate.isEmpty(),
+            request.extras };
+        QVector<FieldValue> values;
+        for (const QString &text : request.searchTexts)
+            values.append({ text, text });
+        auto *check = new ReplayWayCheck(m_browsers, site, values, request.resultAddress, this);
+        connect(check, &ReplayWayCheck::decided, this, std::move(done));
+        check->start();
+        return static_cast<QObject *>(check);
+    });
     m_editing = new SiteEditing(m_db, m_prompter, *m_selection, *m_editSite, *m_categories, setDirty, this);
     connect(dxImportBacklinks, &QAction::triggered, this, &TfrmMain::dxImportBacklinksClick);
     m_tester = new SiteTester(m_db, m_browsers, m_selection->sites(), this);

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -36,6 +37,10 @@ static void initResources()
 }
 
 namespace {
+
+// How long after the signs of a typed search a request of the form is still awaited before the
+// search is learnt by typing.
+constexpr int kTypingEvidenceMs = 1200;
 
 QLabel *label(const QString &text, QWidget *parent, const char *name = nullptr)
 {
@@ -239,6 +244,10 @@ void TfrmAddWebsite::buildWidgets()
     bottom->setSpacing(8);
     bottom->addWidget(label(QStringLiteral("Site Learnt!  Please give it a Name and Select a Category"),
         m_panBottom, "labSiteLearnt"));
+    // How the site will be searched, once that is known.
+    m_labReplayWay = label(QString(), m_panBottom, "labReplayWay");
+    m_labReplayWay->setWordWrap(true);
+    bottom->addWidget(m_labReplayWay);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
     nameRow->addWidget(label(QStringLiteral("Site Name:"), m_panBottom));
@@ -338,12 +347,7 @@ bool TfrmAddWebsite::prepare()
     m_labLoginInfo->hide();
     m_loginAddress.clear();
     m_loginBody.clear();
-    m_learnt = false;
-    m_addressTemplate.clear();
-    m_bodyTemplate.clear();
-    m_learntForm = SentForm();
-    dropProbe();
-    m_volatileFields.clear();
+    resetLearning();
     m_keywordErrorShown = false;
     createBrowser();
     edNameChange();
@@ -365,6 +369,20 @@ void TfrmAddWebsite::createBrowser()
                 form.address.isEmpty() ? url.toString(QUrl::FullyEncoded) : form.address, body, form);
         });
     connect(m_browser, &Browser::navigateComplete, this, &TfrmAddWebsite::wbNavigateComplete2);
+    // A search that no request can carry is learnt from the user's typing.
+    m_browser->setWatchRequests(true);
+    connect(m_browser, &Browser::typingRecorded, this, &TfrmAddWebsite::typingRecorded);
+    connect(m_browser, &Browser::requestMade, this, [this](const QUrl &url) {
+        QStringList texts;
+        if (m_typingSubmitted && !m_learnt && readSearchTexts(texts)
+            && carriesPlaceholder(url.toString(QUrl::FullyEncoded), texts))
+            typingEvidence();
+    });
+    connect(m_browser, &Browser::addressChanged, this, [this](const QUrl &url) {
+        if (m_typingSubmitted && !m_learnt
+            && url.toString(QUrl::FullyEncoded) != SiteExtras::typingPage(m_typingRecord))
+            typingEvidence();
+    });
     connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
     connect(m_browser, &Browser::busyChanged, m_toolbar, &BrowserToolbar::setStopEnabled);
@@ -376,8 +394,10 @@ void TfrmAddWebsite::probeForm()
 {
     dropProbe();
     m_volatileFields.clear();
-    if (!isSendableAddress(m_learntForm.formPage))
+    if (!isSendableAddress(m_learntForm.formPage)) {
+        maybeStartCheck();
         return;
+    }
     m_probe = m_browserFactory(this);
     m_probe->hide();
     m_probe->setSilent(true);
@@ -388,6 +408,7 @@ void TfrmAddWebsite::probeForm()
             return;
         if (!ok) {
             dropProbe(); // nothing to compare: the site is sent as learnt
+            maybeStartCheck();
             return;
         }
         probe->readFormFields(
@@ -397,10 +418,144 @@ void TfrmAddWebsite::probeForm()
                 m_volatileFields
                     = volatileFormFields(m_addressTemplate, m_bodyTemplate, hidden, m_learntForm.charset);
                 dropProbe();
+                maybeStartCheck();
             });
     });
-    if (!probe->navigate(m_learntForm.formPage))
+    if (!probe->navigate(m_learntForm.formPage)) {
         dropProbe();
+        maybeStartCheck();
+    }
+}
+
+void TfrmAddWebsite::resetLearning()
+{
+    m_learnt = false;
+    m_addressTemplate.clear();
+    m_bodyTemplate.clear();
+    m_learntForm = SentForm();
+    dropProbe();
+    m_volatileFields.clear();
+    m_typingRecord.clear();
+    m_typingSubmitted = false;
+    m_learntByTyping = false;
+    if (m_typingTimer)
+        m_typingTimer->stop();
+    m_awaitingResult = false;
+    m_resultTitle.clear();
+    m_resultAddress.clear();
+    dropCheck();
+    m_checked = false;
+    m_verdictMode.clear();
+    showReplayWay(QString());
+}
+
+void TfrmAddWebsite::typingRecorded(const QString &recordJson)
+{
+    if (m_step != Step::PerformSearch || m_learnt)
+        return;
+    QStringList texts;
+    if (!readSearchTexts(texts))
+        return;
+    const QString record = learnTypingRecord(recordJson, texts);
+    if (record.isEmpty())
+        return;
+    m_typingRecord = record;
+    m_typingSubmitted = true;
+}
+
+void TfrmAddWebsite::typingEvidence()
+{
+    if (!m_typingTimer) {
+        m_typingTimer = new QTimer(this);
+        m_typingTimer->setSingleShot(true);
+        connect(m_typingTimer, &QTimer::timeout, this, [this] {
+            if (m_typingSubmitted && !m_learnt && m_step == Step::PerformSearch)
+                learnByTyping();
+        });
+    }
+    // The form's own request may still be on its way to being reported: it goes first.
+    if (!m_typingTimer->isActive())
+        m_typingTimer->start(kTypingEvidenceMs);
+}
+
+void TfrmAddWebsite::learnByTyping()
+{
+    m_learnt = true;
+    m_learntByTyping = true;
+    // The site's address is its page: a search by request (chosen later in Edit Site) at least
+    // opens it.
+    m_addressTemplate = SiteExtras::typingPage(m_typingRecord);
+    m_bodyTemplate.clear();
+    m_learntForm = SentForm();
+    m_resultTitle = m_browser ? m_browser->title() : QString();
+    m_resultAddress = m_browser ? m_browser->locationUrl() : QUrl();
+    m_checked = true;
+    m_verdictMode = QString::fromLatin1(SiteExtras::kReplayTyping);
+    m_edName->setText(CutSearchPageTitle(m_resultTitle));
+    setStep(Step::NameSite);
+    showReplayWay(QStringLiteral("Site learnt (by typing): no request carried the values you typed, so "
+                                 "Korvalt will type the terms into this page and set the search off as "
+                                 "you did."));
+    edNameChange();
+    m_edName->setFocus();
+}
+
+void TfrmAddWebsite::maybeStartCheck()
+{
+    if (!m_checker || !m_learnt || m_learntByTyping || m_awaitingResult || m_probe || m_check || m_checked)
+        return;
+    ReplayCheckRequest request;
+    request.addressTemplate = m_addressTemplate;
+    request.bodyTemplate = m_bodyTemplate;
+    request.extras.charset = m_learntForm.charset.isEmpty() ? request.extras.charset : m_learntForm.charset;
+    if (!m_learntForm.enctype.isEmpty())
+        request.extras.enctype = m_learntForm.enctype;
+    request.extras.formPage = m_learntForm.formPage;
+    request.extras.formLocator = m_learntForm.formLocator;
+    request.extras.volatileFields = m_volatileFields;
+    request.extras.typing = m_typingRecord;
+    request.extras.resultTitle = m_resultTitle;
+    request.resultAddress = m_resultAddress;
+    if (!readSearchTexts(request.searchTexts))
+        return;
+    showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026"));
+    QPointer<TfrmAddWebsite> self(this);
+    m_check = m_checker(request, [self](const QString &mode, const QString &message) {
+        if (!self)
+            return;
+        self->m_checked = true;
+        self->m_verdictMode = mode;
+        self->showReplayWay(message);
+        self->dropCheck();
+    });
+}
+
+void TfrmAddWebsite::dropCheck()
+{
+    if (!m_check)
+        return;
+    QObject *check = m_check;
+    m_check = nullptr;
+    // Later: the check may be telling its verdict right now.
+    check->deleteLater();
+}
+
+void TfrmAddWebsite::showReplayWay(const QString &text)
+{
+    m_labReplayWay->setText(text);
+    m_labReplayWay->setVisible(!text.isEmpty());
+}
+
+QString TfrmAddWebsite::replayMode() const
+{
+    if (m_checked)
+        return m_verdictMode;
+    return m_volatileFields.isEmpty() ? QString() : QString::fromLatin1(SiteExtras::kReplayFresh);
+}
+
+QString TfrmAddWebsite::replayMessage() const
+{
+    return m_labReplayWay->text();
 }
 
 void TfrmAddWebsite::dropProbe()
@@ -503,10 +658,7 @@ void TfrmAddWebsite::showAddressProblem(const QString &text)
 
 void TfrmAddWebsite::bGoClick()
 {
-    dropProbe();
-    m_volatileFields.clear();
-    m_addressTemplate.clear();
-    m_bodyTemplate.clear();
+    resetLearning();
     // After a site was learnt, Go starts the learning over; otherwise Save would write the empty
     // templates just cleared.
     if (m_step == Step::NameSite)
@@ -588,11 +740,17 @@ void TfrmAddWebsite::wbBeforeNavigate2(
         m_bodyTemplate = result.bodyTemplate;
         m_learntForm = form;
         m_learnt = true;
+        // The page the user is about to see is the one a repeat of the search must give.
+        m_awaitingResult = true;
+        if (m_typingTimer)
+            m_typingTimer->stop();
         // The page on show is still the one the search was sent from.
         m_edName->setText(CutSearchPageTitle(m_browser ? m_browser->title() : QString()));
         setStep(Step::NameSite);
         edNameChange();
         m_edName->setFocus();
+        if (m_checker)
+            showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026"));
         probeForm();
     }
     // Last: the message box runs its own event loop, and the browser's next events must find the
@@ -613,6 +771,14 @@ void TfrmAddWebsite::wbNavigateComplete2(const QUrl &url)
 
 void TfrmAddWebsite::wbDocumentComplete(bool ok)
 {
+    if (m_awaitingResult && m_browser) {
+        m_awaitingResult = false;
+        m_resultTitle = m_browser->title();
+        m_resultAddress = m_browser->locationUrl();
+        maybeStartCheck();
+    }
+    if (m_step == Step::PerformSearch && m_typingSubmitted && !m_learnt)
+        typingEvidence();
     if (m_step != Step::EnterAddress)
         return;
     // A page that did not load is no search page: no search fields to fill in for it.
@@ -659,19 +825,25 @@ void TfrmAddWebsite::bOKClick()
     m_loginBody.clear();
     m_labLoginInfo->hide();
 
+    // A Save before the check has decided keeps what is known.
+    const QString mode = replayMode();
+    dropCheck();
     try {
         CatalogueStore(m_db).addSite(site);
-        // A search learnt from a form is replayed in the form's charset and enctype.
-        if (!m_learntForm.charset.isEmpty()) {
+        // A search learnt from a form is replayed in the form's charset and enctype; one learnt by
+        // typing, or that may have to be typed, keeps where and how the user typed.
+        if (!m_learntForm.charset.isEmpty() || !m_typingRecord.isEmpty()) {
             SiteExtras::Extras extras;
-            extras.charset = m_learntForm.charset;
+            if (!m_learntForm.charset.isEmpty())
+                extras.charset = m_learntForm.charset;
             if (!m_learntForm.enctype.isEmpty())
                 extras.enctype = m_learntForm.enctype;
             extras.formPage = m_learntForm.formPage;
             extras.formLocator = m_learntForm.formLocator;
             extras.volatileFields = m_volatileFields;
-            if (!m_volatileFields.isEmpty())
-                extras.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+            extras.typing = m_typingRecord;
+            extras.resultTitle = m_resultTitle;
+            extras.replayMode = mode;
             SiteExtras(m_db).write(m_db.lastInsertRowId(), extras);
         }
     } catch (const DatabaseError &error) {
@@ -726,6 +898,7 @@ void TfrmAddWebsite::done(int result)
         return;
     dropBrowser();
     dropProbe();
+    dropCheck();
     m_grid->close();
     QDialog::done(result);
 }

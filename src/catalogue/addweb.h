@@ -19,6 +19,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 // "Learn and Add Website": the user browses to a site's search page in the dialog's own browser,
 // performs one search with the placeholder values shown, and the request the site's form sends is
@@ -71,6 +72,19 @@ public:
     // a fresh replay when there are any; a Save before the probe has ended stores what is known.
     bool probingForm() const { return bool(m_probe); }
     QStringList volatileFields() const { return m_volatileFields; }
+    // Where the user typed the placeholders and how the search was set off (a typing record with
+    // tokens in place of the placeholders), once a search was set off from typed placeholders.
+    QString typingRecord() const { return m_typingRecord; }
+    // The search was learnt from the typing record alone: no request carried the placeholders.
+    bool learntByTyping() const { return m_learntByTyping; }
+    // Whether the learnt search is being repeated in the background to decide how the site is to
+    // be searched; the replay mode Save would store now, and the sentence shown about it.
+    bool checkingReplay() const { return bool(m_check); }
+    QString replayMode() const;
+    QString replayMessage() const;
+    // Decides, after learning, how the site is to be searched; without one the site keeps the way
+    // its learnt facts point to.
+    void setReplayChecker(ReplayChecker checker) { m_checker = std::move(checker); }
     // The captured login request, word for word; empty when none was captured.
     QString loginAddress() const { return m_loginAddress; }
     QString loginBody() const { return m_loginBody; }
@@ -98,6 +112,18 @@ private:
     // fields with the learnt request's.
     void probeForm();
     void dropProbe();
+    // Forgets everything learnt in this opening: templates, form, probe, typing record, check.
+    void resetLearning();
+    void typingRecorded(const QString &recordJson);
+    // Something after the typed search shows it was set off: a request carrying a placeholder, a
+    // new address, a page that loaded. Unless a request is learnt meanwhile, the search is learnt
+    // by typing a moment later.
+    void typingEvidence();
+    void learnByTyping();
+    // Starts the background check once the result page and the probe are in.
+    void maybeStartCheck();
+    void dropCheck();
+    void showReplayWay(const QString &text);
     void returnToAddressEntry();
 
     void navigateStep();
@@ -143,6 +169,18 @@ private:
     QPointer<Browser> m_probe;
     QStringList m_volatileFields;
     RequestPreviewer m_previewer;
+    ReplayChecker m_checker;
+    QString m_typingRecord;
+    bool m_typingSubmitted = false; // placeholders typed and a search set off, nothing learnt yet
+    bool m_learntByTyping = false;
+    QTimer *m_typingTimer = nullptr;
+    bool m_awaitingResult = false; // learnt by request; the result page has not yet loaded
+    QString m_resultTitle;
+    QUrl m_resultAddress;
+    QPointer<QObject> m_check;
+    bool m_checked = false; // the check has decided: m_verdictMode holds
+    QString m_verdictMode;
+    QLabel *m_labReplayWay = nullptr;
 
     QFrame *m_panURL = nullptr;
     BrowserToolbar *m_toolbar = nullptr;

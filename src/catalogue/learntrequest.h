@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/siteextras.h"
+
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -32,3 +36,19 @@ inline const QString kPreviewTerm = QStringLiteral("red shoes");
 // The request in readable form: method, address, body (and its fields one a line), charset, the
 // login step, and, with a previewer, the exact request for kPreviewTerm. Plain text.
 QString describeLearntRequest(const LearntRequest &request, const RequestPreviewer &preview = {});
+
+// A newly learnt site, as the background check of how to search it needs it.
+struct ReplayCheckRequest
+{
+    QString addressTemplate;
+    QString bodyTemplate;
+    SiteExtras::Extras extras; // with the typing record and the title of the page the user saw
+    QUrl resultAddress; // where that page was
+    QStringList searchTexts; // every search field's placeholder text, in table order
+};
+
+// Tries a newly learnt site's search out of sight and decides how it is to be searched; the search
+// run does it, so the main window hands one in. Returns the object doing the check: deleting it
+// cancels. done is called once with the replay mode (SiteExtras) and a sentence for the user.
+using ReplayChecker = std::function<QObject *(
+    const ReplayCheckRequest &request, std::function<void(const QString &mode, const QString &message)> done)>;

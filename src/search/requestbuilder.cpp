@@ -158,8 +158,3 @@ QStringList typingValues(const QString &recordJson, const QVector<FieldValue> &f
     }
     return values;
 }
-
-QString typingPage(const QString &recordJson)
-{
-    return QJsonDocument::fromJson(recordJson.toUtf8()).object().value(QStringLiteral("page")).toString();
-}

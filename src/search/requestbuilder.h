@@ -60,6 +60,3 @@ inline const QByteArray kFormContentType = QByteArrayLiteral("application/x-www-
 // record's order: each field's value with every token "[" + placeholder + "]" (letter case ignored)
 // replaced by the value typed for it, as plain text. Empty for a record that cannot be read.
 QStringList typingValues(const QString &recordJson, const QVector<FieldValue> &fields);
-// The address of the page a stored typing record was made on; empty for a record that cannot be
-// read.
-QString typingPage(const QString &recordJson);

@@ -405,12 +405,12 @@ void SearchRun::SearchSite(int siteIndex)
         request = buildOutgoingRequest(filled, post, extras.enctype);
         // A site whose search no request can repeat is typed into its page; a form whose one-time
         // values a replay would spend is sent from a fresh visit of its page.
-        typingStep = extras.replaysByTyping() && isSendableAddress(typingPage(extras.typing));
+        typingStep = extras.replaysByTyping() && isSendableAddress(SiteExtras::typingPage(extras.typing));
         formStep = !typingStep && extras.replaysFresh() && isSendableAddress(extras.formPage);
         if (typingStep)
             typed = typingValues(extras.typing, values);
     }
-    const QString address = typingStep ? typingPage(extras.typing) : request.address;
+    const QString address = typingStep ? SiteExtras::typingPage(extras.typing) : request.address;
 
     // A page started behind the one on show is never shown on its way in: a view once shown keeps
     // a frame's worth of memory, and the page on show would blink.

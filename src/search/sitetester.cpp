@@ -65,7 +65,7 @@ void SiteTester::start()
         }
         if (check.notSent.isEmpty()) {
             const SiteExtras::Extras &extras = check.site.extras;
-            check.way = extras.replaysByTyping() && isSendableAddress(typingPage(extras.typing))
+            check.way = extras.replaysByTyping() && isSendableAddress(SiteExtras::typingPage(extras.typing))
                 ? SiteTrial::Way::Typing
                 : extras.replaysFresh() && isSendableAddress(extras.formPage) ? SiteTrial::Way::Fresh
                                                                               : SiteTrial::Way::Request;

@@ -2,7 +2,6 @@
 
 #include "store/webaddress.h"
 
-
 SiteTrial::SiteTrial(const BrowserFactory &browsers, QWidget *host, const Site &site, Way way,
     const QVector<FieldValue> &values, QObject *parent)
     : QObject(parent)
@@ -89,7 +88,7 @@ void SiteTrial::start()
         break;
     case Way::Typing:
         m_step = Step::TypingPage;
-        first = typingPage(m_site.extras.typing);
+        first = SiteExtras::typingPage(m_site.extras.typing);
         break;
     }
     if (!isSendableAddress(first) || !m_browser->navigate(first))

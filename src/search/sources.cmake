@@ -6,4 +6,5 @@ target_sources(korvalt_gui PRIVATE
     search/searchrun.cpp search/searchrun.h
     search/sitetester.cpp search/sitetester.h
     search/sitetrial.cpp search/sitetrial.h
+    search/replaywaycheck.cpp search/replaywaycheck.h
 )

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -33,6 +34,11 @@ QStringList namesFromJson(const QString &json)
 }
 
 } // namespace
+
+QString SiteExtras::typingPage(const QString &recordJson)
+{
+    return QJsonDocument::fromJson(recordJson.toUtf8()).object().value(QStringLiteral("page")).toString();
+}
 
 void SiteExtras::ensureTable()
 {

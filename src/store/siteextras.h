@@ -66,6 +66,9 @@ public:
         bool operator!=(const Extras &other) const { return !(*this == other); }
     };
 
+    // The address of the page a typing record was made on; empty for a record that cannot be read.
+    static QString typingPage(const QString &recordJson);
+
     explicit SiteExtras(Database &db)
         : m_db(db)
     {

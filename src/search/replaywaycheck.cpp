@@ -1,0 +1,104 @@
+#include "replaywaycheck.h"
+
+#include <QWidget>
+
+#include <utility>
+
+ReplayWayCheck::ReplayWayCheck(BrowserFactory browsers, const SiteTrial::Site &site,
+    const QVector<FieldValue> &values, const QUrl &resultAddress, QObject *parent)
+    : QObject(parent)
+    , m_browsers(std::move(browsers))
+    , m_site(site)
+    , m_values(values)
+    , m_resultAddress(resultAddress)
+    , m_host(std::make_unique<QWidget>())
+{
+    m_host->hide();
+}
+
+ReplayWayCheck::~ReplayWayCheck()
+{
+    // The trial's browser goes now, while its hidden parent is still there.
+    delete m_trial.data();
+}
+
+bool ReplayWayCheck::reproduces(const SiteTrial::Result &result, const QString &title, const QUrl &address)
+{
+    if (!result.ok())
+        return false;
+    if (!title.isEmpty() && result.title != title)
+        return false;
+    // The query may carry a time stamp or a token of its own; the place of the page may not differ.
+    if (!address.isEmpty()
+        && (result.url.scheme() != address.scheme() || result.url.host() != address.host()
+            || result.url.port() != address.port() || result.url.path() != address.path()))
+        return false;
+    return true;
+}
+
+void ReplayWayCheck::start()
+{
+    m_ways.clear();
+    if (m_site.extras.volatileFields.isEmpty())
+        m_ways << SiteTrial::Way::Request;
+    m_ways << SiteTrial::Way::Fresh << SiteTrial::Way::Typing;
+    tryNext();
+}
+
+void ReplayWayCheck::tryNext()
+{
+    while (!m_ways.isEmpty() && !SiteTrial::canTry(m_site, m_ways.first()))
+        m_ways.removeFirst();
+    if (m_ways.isEmpty()) {
+        // Nothing gave the user's page: the site keeps the way its facts point to, and the user
+        // hears why.
+        const QString mode = SiteTrial::canTry(m_site, SiteTrial::Way::Fresh)
+            ? QString::fromLatin1(SiteExtras::kReplayFresh)
+            : QString();
+        emit decided(mode,
+            tr("Korvalt could not repeat this search in the background (%1); it will %2. Test Sites tells "
+               "later whether the site answers.")
+                .arg(m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem,
+                    mode.isEmpty() ? tr("send the learnt request") : tr("load the form first")));
+        return;
+    }
+    const SiteTrial::Way way = m_ways.takeFirst();
+    auto *trial = new SiteTrial(m_browsers, m_host.get(), m_site, way, m_values, this);
+    trial->setTimeoutMs(m_timeoutMs);
+    m_trial = trial;
+    connect(trial, &SiteTrial::finished, this,
+        [this, way](const SiteTrial::Result &result) { trialEnded(way, result); });
+    trial->start();
+}
+
+void ReplayWayCheck::trialEnded(SiteTrial::Way way, const SiteTrial::Result &result)
+{
+    if (m_trial)
+        m_trial->deleteLater();
+    m_trial = nullptr;
+    if (!reproduces(result, m_site.extras.resultTitle, m_resultAddress)) {
+        if (m_firstProblem.isEmpty()) {
+            m_firstProblem = !result.ok() ? result.problem
+                : result.title != m_site.extras.resultTitle
+                ? tr("%1 gave the page \u201c%2\u201d").arg(SiteTrial::describe(way), result.title)
+                : tr("%1 gave a page at another address").arg(SiteTrial::describe(way));
+        }
+        tryNext();
+        return;
+    }
+    switch (way) {
+    case SiteTrial::Way::Request:
+        emit decided(QString(),
+            tr("Korvalt repeated this search in the background and got the same page: it will send the "
+               "learnt request."));
+        return;
+    case SiteTrial::Way::Fresh:
+        emit decided(QString::fromLatin1(SiteExtras::kReplayFresh),
+            tr("This site uses a one-time token; Korvalt will load the form first."));
+        return;
+    case SiteTrial::Way::Typing:
+        emit decided(QString::fromLatin1(SiteExtras::kReplayTyping),
+            tr("This site does not accept a repeated request; Korvalt will type the terms into its page."));
+        return;
+    }
+}
