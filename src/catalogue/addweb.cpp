@@ -553,6 +553,11 @@ QString TfrmAddWebsite::replayMode() const
     return m_volatileFields.isEmpty() ? QString() : QString::fromLatin1(SiteExtras::kReplayFresh);
 }
 
+bool TfrmAddWebsite::awaitingTypedSearch() const
+{
+    return m_typingTimer && m_typingTimer->isActive();
+}
+
 QString TfrmAddWebsite::replayMessage() const
 {
     return m_labReplayWay->text();

@@ -77,6 +77,9 @@ public:
     QString typingRecord() const { return m_typingRecord; }
     // The search was learnt from the typing record alone: no request carried the placeholders.
     bool learntByTyping() const { return m_learntByTyping; }
+    // A typed search was set off and shows signs of running; it is learnt by typing shortly unless
+    // the form's request is learnt first.
+    bool awaitingTypedSearch() const;
     // Whether the learnt search is being repeated in the background to decide how the site is to
     // be searched; the replay mode Save would store now, and the sentence shown about it.
     bool checkingReplay() const { return bool(m_check); }

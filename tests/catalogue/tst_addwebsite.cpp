@@ -91,6 +91,16 @@ struct Fixture
     ResultTable sites() { return db.query(QStringLiteral("SELECT * FROM sites")); }
 };
 
+// A typing record as the browser reports it: the user typed value into the page's field q and
+// pressed Enter.
+QString typedRecord(const QString &value)
+{
+    return QStringLiteral("{\"page\":\"http://shop.example/search\",\"fields\":[{\"value\":\"%1\","
+                          "\"locator\":{\"id\":\"q\",\"name\":\"q\",\"index\":0}}],"
+                          "\"submit\":{\"how\":\"enter\",\"field\":0}}")
+        .arg(value);
+}
+
 } // namespace
 
 class TestAddWebsite final : public QObject
@@ -116,6 +126,11 @@ private slots:
     void gridThatCannotOpenKeepsDialogShut();
     void keywordReadErrorWarnsOnce();
     void failedInsertWarnsAndAsks();
+    void learnsByTyping_data();
+    void learnsByTyping();
+    void aLearntRequestGoesBeforeTyping();
+    void checkDecidesTheWay_data();
+    void checkDecidesTheWay();
 };
 
 void TestAddWebsite::walksThroughItsStates()
@@ -648,6 +663,148 @@ void TestAddWebsite::failedInsertWarnsAndAsks()
     QVERIFY(!f.shown("labLoginInfo"));
     QCOMPARE(f.dialog->loginAddress(), QString());
     QCOMPARE(f.dialog->loginBody(), QString());
+}
+
+void TestAddWebsite::learnsByTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sign"); // what follows the typed search
+    QTest::addColumn<bool>("learnt");
+
+    QTest::newRow("a script's fetch carries the placeholder, lower-cased")
+        << "ZPQ-SEARCH-TERM"
+        << "request http://shop.example/api?q=zpq-search-term" << true;
+    QTest::newRow("the page's address changes in place") << "ZPQ-SEARCH-TERM"
+                                                         << "address http://shop.example/search?q=1" << true;
+    QTest::newRow("a page loads that no request learnt")
+        << "ZPQ-SEARCH-TERM"
+        << "load http://shop.example/find?q=zpq-search-term" << true;
+    QTest::newRow("a request that does not carry it") << "ZPQ-SEARCH-TERM"
+                                                      << "request http://shop.example/pixel.gif" << false;
+    QTest::newRow("typing without the placeholder") << "something else"
+                                                    << "address http://shop.example/search?q=1" << false;
+}
+
+void TestAddWebsite::learnsByTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, sign);
+    QFETCH(bool, learnt);
+    Fixture f;
+    f.openAndArm();
+    FakeBrowser *browser = f.browser();
+    QVERIFY(browser->watchingRequests);
+    emit browser->typingRecorded(typedRecord(typed));
+    const QString kind = sign.section(QLatin1Char(' '), 0, 0);
+    const QUrl url(sign.section(QLatin1Char(' '), 1));
+    if (kind == QLatin1String("request")) {
+        emit browser->requestMade(url);
+    } else if (kind == QLatin1String("address")) {
+        browser->currentUrl = url;
+        emit browser->addressChanged(url);
+    } else {
+        // The form's request, with the text the page's script changed: nothing to learn from it.
+        emit browser->beforeNavigate(url, QByteArray(), true);
+        browser->finishLoad(url, QStringLiteral("Results - Books - Example"));
+    }
+    if (!learnt) {
+        QVERIFY(!f.dialog->awaitingTypedSearch());
+        QVERIFY(f.shown("panTellSearch"));
+        QVERIFY(!f.dialog->learntByTyping());
+        return;
+    }
+    QTRY_VERIFY(f.shown("panBottom"));
+    QVERIFY(f.dialog->learntByTyping());
+    QVERIFY(f.find<QLabel>("labReplayWay")->text().startsWith(QStringLiteral("Site learnt (by typing)")));
+    QCOMPARE(f.dialog->replayMode(), QString::fromLatin1(SiteExtras::kReplayTyping));
+    f.find<QComboBox>("lstCategories")->setCurrentIndex(0);
+    f.find<QPushButton>("bOK")->click();
+    QCOMPARE(f.dialog->tag(), 1);
+    const ResultTable site = f.sites();
+    QCOMPARE(site.text(QStringLiteral("site_url")), QStringLiteral("http://shop.example/search"));
+    QVERIFY(site.text(QStringLiteral("site_post")).isEmpty());
+    const SiteExtras::Extras extras = SiteExtras(f.db).read(site.integer(QStringLiteral("ID")));
+    QVERIFY(extras.replaysByTyping());
+    QCOMPARE(extras.typing,
+        QStringLiteral("{\"fields\":[{\"locator\":{\"id\":\"q\",\"index\":0,\"name\":\"q\"},"
+                       "\"value\":\"[ZPQ-SEARCH-TERM]\"}],\"page\":\"http://shop.example/search\","
+                       "\"submit\":{\"field\":0,\"how\":\"enter\"}}"));
+}
+
+void TestAddWebsite::aLearntRequestGoesBeforeTyping()
+{
+    Fixture f;
+    f.openAndArm();
+    FakeBrowser *browser = f.browser();
+    // The engine sees the form's request before the form's report pairs with its navigation.
+    emit browser->typingRecorded(typedRecord(QStringLiteral("ZPQ-SEARCH-TERM")));
+    emit browser->requestMade(QUrl(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM")));
+    f.request(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM"));
+    QVERIFY(f.shown("panBottom"));
+    QVERIFY(!f.dialog->awaitingTypedSearch());
+    QVERIFY(!f.dialog->learntByTyping());
+    QCOMPARE(f.dialog->addressTemplate(), QStringLiteral("http://shop.example/find?q=[ZPQ-SEARCH-TERM]"));
+    // Typing stays at hand should the site later refuse its request.
+    QVERIFY(f.dialog->typingRecord().contains(QStringLiteral("[ZPQ-SEARCH-TERM]")));
+    QVERIFY(f.dialog->replayMode().isEmpty());
+}
+
+void TestAddWebsite::checkDecidesTheWay_data()
+{
+    QTest::addColumn<bool>("verdictBeforeSave");
+    QTest::addColumn<QString>("storedMode");
+    QTest::newRow("the check picks fresh values") << true << QString::fromLatin1(SiteExtras::kReplayFresh);
+    QTest::newRow("a save before the verdict keeps what is known") << false << QString();
+}
+
+void TestAddWebsite::checkDecidesTheWay()
+{
+    QFETCH(bool, verdictBeforeSave);
+    QFETCH(QString, storedMode);
+    Fixture f;
+    QList<ReplayCheckRequest> asked;
+    std::function<void(const QString &, const QString &)> answer;
+    QPointer<QObject> check;
+    f.dialog->setReplayChecker([&](const ReplayCheckRequest &request, auto done) {
+        asked << request;
+        answer = done;
+        check = new QObject;
+        return check.data();
+    });
+    f.openAndArm();
+    emit f.browser()->typingRecorded(typedRecord(QStringLiteral("ZPQ-SEARCH-TERM")));
+    f.request(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM"));
+    QVERIFY(f.dialog->checkingReplay() || asked.isEmpty());
+    // The check waits for the page the user is shown: a repeat must give the same.
+    QVERIFY(asked.isEmpty());
+    f.browser()->finishLoad(QUrl(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM")),
+        QStringLiteral("Results - Books - Example"));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().addressTemplate, QStringLiteral("http://shop.example/find?q=[ZPQ-SEARCH-TERM]"));
+    QCOMPARE(asked.first().extras.resultTitle, QStringLiteral("Results - Books - Example"));
+    QCOMPARE(asked.first().resultAddress, QUrl(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM")));
+    QVERIFY(asked.first().extras.typing.contains(QStringLiteral("[ZPQ-SEARCH-TERM]")));
+    QCOMPARE(asked.first().searchTexts.first(), QStringLiteral("ZPQ-SEARCH-TERM"));
+    QVERIFY(f.dialog->checkingReplay());
+    QCOMPARE(f.find<QLabel>("labReplayWay")->text(),
+        QStringLiteral("Checking that this search can be repeated\u2026"));
+    if (verdictBeforeSave) {
+        answer(QString::fromLatin1(SiteExtras::kReplayFresh),
+            QStringLiteral("This site uses a one-time token; "
+                           "Korvalt will load the form first."));
+        QCOMPARE(f.find<QLabel>("labReplayWay")->text(),
+            QStringLiteral("This site uses a one-time token; Korvalt will load the form first."));
+        QVERIFY(!f.dialog->checkingReplay());
+    }
+    f.find<QComboBox>("lstCategories")->setCurrentIndex(0);
+    f.find<QPushButton>("bOK")->click();
+    QCOMPARE(f.dialog->tag(), 1);
+    // The check is over either way: its object goes.
+    QTRY_VERIFY(!check);
+    const ResultTable site = f.sites();
+    const SiteExtras::Extras extras = SiteExtras(f.db).read(site.integer(QStringLiteral("ID")));
+    QCOMPARE(extras.replayMode, storedMode);
+    QCOMPARE(extras.resultTitle, QStringLiteral("Results - Books - Example"));
 }
 
 QTEST_MAIN(TestAddWebsite)

@@ -19,6 +19,10 @@ private slots:
     void learnsInTheFormsCharset();
     void findsVolatileFields_data();
     void findsVolatileFields();
+    void learnsTypingRecord_data();
+    void learnsTypingRecord();
+    void seesPlaceholderInAnyForm_data();
+    void seesPlaceholderInAnyForm();
 };
 
 namespace {
@@ -318,6 +322,63 @@ void TestLearner::findsVolatileFields()
     QFETCH(QString, charset);
     QFETCH(QStringList, expected);
     QCOMPARE(volatileFormFields(address, body, fresh, charset), expected);
+}
+
+void TestLearner::learnsTypingRecord_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("learnt"); // empty: nothing typing could replay
+
+    const QString submit = QStringLiteral(",\"submit\":{\"how\":\"enter\",\"field\":0}}");
+    QTest::newRow("each placeholder becomes its token, any letter case, other fields kept")
+        << QStringLiteral(
+               "{\"page\":\"http://a.test/\",\"fields\":[{\"value\":\"zpq-search-term in ZPQ-SEARCH-TERM\"},"
+               "{\"value\":\"kept\"},{\"value\":\"ZPQ-2\"}]")
+            + submit
+        << QStringLiteral(
+               "{\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM] in [ZPQ-SEARCH-TERM]\"},{\"value\":\"kept\"},"
+               "{\"value\":\"[ZPQ-2]\"}],\"page\":\"http://a.test/"
+               "\",\"submit\":{\"field\":0,\"how\":\"enter\"}}");
+    QTest::newRow("a click on an element")
+        << QStringLiteral("{\"page\":\"p\",\"fields\":[{\"value\":\"ZPQ-2\"}],\"submit\":{\"how\":\"click\","
+                          "\"locator\":{\"id\":\"go\"}}}")
+        << QStringLiteral(
+               "{\"fields\":[{\"value\":\"[ZPQ-2]\"}],\"page\":\"p\",\"submit\":{\"how\":\"click\","
+               "\"locator\":{\"id\":\"go\"}}}");
+    QTest::newRow("no placeholder typed")
+        << QStringLiteral("{\"page\":\"p\",\"fields\":[{\"value\":\"shoes\"}]") + submit << QString();
+    QTest::newRow("no way to set the search off")
+        << QStringLiteral("{\"page\":\"p\",\"fields\":[{\"value\":\"ZPQ-2\"}],\"submit\":{\"how\":\"wish\"}}")
+        << QString();
+    QTest::newRow("not a record") << QStringLiteral("ZPQ-SEARCH-TERM") << QString();
+}
+
+void TestLearner::learnsTypingRecord()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, learnt);
+    QCOMPARE(learnTypingRecord(record, { kSeed, QStringLiteral("ZPQ-2") }), learnt);
+}
+
+void TestLearner::seesPlaceholderInAnyForm_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("as typed") << "http://a.test/api?q=ZPQ-SEARCH-TERM" << true;
+    QTest::newRow("lower-cased by a script") << "http://a.test/api?q=zpq-search-term" << true;
+    QTest::newRow("percent-encoded") << "http://a.test/api?q=%5A%50%51-search-term" << true;
+    QTest::newRow("encoded twice") << "http://a.test/api?q=ZPQ%252DSEARCH%252DTERM" << true;
+    QTest::newRow("in the path") << "http://a.test/search/ZPQ-SEARCH-TERM/page/1" << true;
+    QTest::newRow("a placeholder with a space, sent with plus") << "http://a.test/?q=two+words" << true;
+    QTest::newRow("a hash of it") << "http://a.test/api?h=9f86d081884c7d65" << false;
+    QTest::newRow("part of it") << "http://a.test/api?q=ZPQ-SEARCH" << false;
+}
+
+void TestLearner::seesPlaceholderInAnyForm()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, carried);
+    QCOMPARE(carriesPlaceholder(address, { kSeed, QStringLiteral("TWO WORDS") }), carried);
 }
 
 QTEST_APPLESS_MAIN(TestLearner)

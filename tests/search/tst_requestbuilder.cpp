@@ -29,6 +29,8 @@ private slots:
     void sendable();
     void replaceFormValues_data();
     void replaceFormValues();
+    void typingValues_data();
+    void typingValues();
 };
 
 void TestRequestBuilder::fill_data()
@@ -334,6 +336,34 @@ void TestRequestBuilder::replaceFormValues()
     const FilledRequest replaced = ::replaceFormValues({ address, body }, values, charset);
     QCOMPARE(replaced.address, expectedAddress);
     QCOMPARE(replaced.body, expectedBody);
+}
+
+void TestRequestBuilder::typingValues_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QStringList>("typed");
+
+    const Fields two { { QStringLiteral("ZPQ-SEARCH-TERM"), QStringLiteral("AT&T 100% caf\u00e9") },
+        { QStringLiteral("ZPQ-2"), QStringLiteral("[ZPQ-SEARCH-TERM]") } };
+    QTest::newRow("plain text, nothing encoded; any letter case; a value holding a token of a later field")
+        << QStringLiteral("{\"fields\":[{\"value\":\"[zpq-search-term]\"},{\"value\":\"in: "
+                          "[ZPQ-2]!\"},{\"value\":\"kept\"}]}")
+        << two
+        << QStringList { QStringLiteral("AT&T 100% caf\u00e9"), QStringLiteral("in: [ZPQ-SEARCH-TERM]!"),
+               QStringLiteral("kept") };
+    QTest::newRow("an empty box types nothing")
+        << QStringLiteral("{\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\"}]}")
+        << Fields { { QStringLiteral("ZPQ-SEARCH-TERM"), QString() } } << QStringList { QString() };
+    QTest::newRow("not a record") << QStringLiteral("[") << two << QStringList();
+}
+
+void TestRequestBuilder::typingValues()
+{
+    QFETCH(QString, record);
+    QFETCH(Fields, fields);
+    QFETCH(QStringList, typed);
+    QCOMPARE(::typingValues(record, fields), typed);
 }
 
 QTEST_GUILESS_MAIN(TestRequestBuilder)
