@@ -183,6 +183,7 @@ HttpServer::Response TrickySites::searchPage(Kind kind, const HttpServer::Reques
     case Kind::Spa:
         return page(R"(<input id="q" name="q"><button id="go">Search</button><p id="term"></p>
 <script>
+(() => {
 const q = document.getElementById('q');
 function search() {
     const value = q.value;
@@ -194,6 +195,7 @@ function search() {
 }
 q.addEventListener('keydown', e => { if (e.key === 'Enter') search(); });
 document.getElementById('go').addEventListener('click', search);
+})();
 </script>)");
     case Kind::Lower:
         return page(
@@ -208,6 +210,7 @@ document.getElementById('f').addEventListener('submit', () => {
         return page(
             R"(<form id="f" action="/stamp/find" method="post"><input id="q" name="q"><input type="submit" id="go"></form>
 <script>
+(() => {
 const f = document.getElementById('f');
 f.addEventListener('submit', () => {
     let ts = f.querySelector('input[name=ts]');
@@ -219,6 +222,7 @@ f.addEventListener('submit', () => {
     }
     ts.value = String(Date.now());
 });
+})();
 </script>)");
     }
     return HttpServer::Response();
