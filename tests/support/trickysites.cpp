@@ -132,17 +132,18 @@ void TrickySites::forget()
 HttpServer::Response TrickySites::answer(const HttpServer::Request &request)
 {
     const QByteArray requested = request.path();
+    HttpServer::Response response;
+    response.status = 0;
     for (const Kind kind : kinds()) {
         if (requested == path(kind)) {
             ++pageVisits[requested];
-            return searchPage(kind, request);
+            response = searchPage(kind, request);
         }
     }
     if (requested.endsWith("/find") || requested == "/spa/api")
-        return search(request);
-    HttpServer::Response none;
-    none.status = 0;
-    return none;
+        response = search(request);
+    response.delayMs = answerDelayMs;
+    return response;
 }
 
 HttpServer::Response TrickySites::searchPage(Kind kind, const HttpServer::Request &request)

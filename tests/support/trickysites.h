@@ -66,6 +66,8 @@ public:
     QSet<QByteArray> usedStamps;
     // Added to the machine's clock where the stamp server reads it: a test moves time on with it.
     qint64 clockOffsetMs = 0;
+    // Every answer comes this much later, as from a distant site.
+    int answerDelayMs = 0;
 
     // Of every search request of every kind (the Spa API included), in arrival order: the status
     // it was answered with and the term it carried.
