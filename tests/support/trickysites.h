@@ -32,8 +32,10 @@ class Database;
 //                          "/stamp/find"; a stamp is accepted once, and only within kStampWindowMs
 //                          of the server's clock: a replayed request is refused, typing is not.
 //
-// A refused search is answered with status 403 (its page still shows the term). Lives on the test's
-// thread, like the server it answers for.
+// A refused search is answered with status 403 (its page still shows the term). One server holds one
+// view state and one session cookie per browser profile: several ViewState or Session sites on it
+// that load their form pages at once refuse each other's searches (Once sites do not). Lives on the
+// test's thread, like the server it answers for.
 class TrickySites final
 {
 public:
