@@ -72,6 +72,13 @@ void TestLearnAndSearchFresh::learnThenSearch()
     QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor(path + "/find").isEmpty(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->probingForm(), 20000);
     QCOMPARE(dialog->volatileFields(), volatileFields);
+    // The search repeated in the background picks the way: fresh values where the form has any.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->checkingReplay(), 60000);
+    QCOMPARE(dialog->replayMessage(),
+        volatileFields.isEmpty()
+            ? QStringLiteral("Korvalt repeated this search in the background and got the same page: it will "
+                             "send the learnt request.")
+            : QStringLiteral("This site uses a one-time token; Korvalt will load the form first."));
     dialog->findChild<QComboBox *>(QStringLiteral("lstCategories"))->setCurrentIndex(0);
     dialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
     QCOMPARE(dialog->tag(), 1);
