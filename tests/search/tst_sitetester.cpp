@@ -27,6 +27,8 @@ private slots:
     void cleanup();
     void eachSiteAnswersOrIsNamed_data();
     void eachSiteAnswersOrIsNamed();
+    void typingSitesAndLearntTitles_data();
+    void typingSitesAndLearntTitles();
     void neverMoreThanFourBrowsers();
     void cancelDeletesTheBrowsers();
     void silentSiteTimesOut();
@@ -168,6 +170,57 @@ void TestSiteTester::eachSiteAnswersOrIsNamed()
     // Done sites keep no browser.
     QTRY_COMPARE(alive(), 0);
     QVERIFY(!m_tester->isRunning());
+}
+
+void TestSiteTester::typingSitesAndLearntTitles_data()
+{
+    QTest::addColumn<bool>("typing");
+    QTest::addColumn<QString>("typingAnswer"); // typeIntoPage's failure; empty for success
+    QTest::addColumn<QString>("title"); // of the page the search ends on
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("typed, and the page learnt") << true << QString() << "Results" << QString();
+    QTest::newRow("the typing field is gone") << true << QStringLiteral("the search field is gone")
+                                              << "Results" << QStringLiteral("the search field is gone");
+    QTest::newRow("a request that now gives another page")
+        << false << QString() << "Please sign in"
+        << QStringLiteral(
+               "the result differs from the one learnt: the page is \u201cPlease sign in\u201d, not "
+               "\u201cResults\u201d");
+}
+
+void TestSiteTester::typingSitesAndLearntTitles()
+{
+    QFETCH(bool, typing);
+    QFETCH(QString, typingAnswer);
+    QFETCH(QString, title);
+    QFETCH(QString, problem);
+    open({ { QStringLiteral("Site A"), 1, QStringLiteral("http://a.test/find?q=[ZPQ-SEARCH-TERM]") } });
+    SiteExtras::Extras extras;
+    extras.resultTitle = QStringLiteral("Results");
+    extras.typing
+        = QStringLiteral("{\"page\":\"http://a.test/app\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\"}],"
+                         "\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"go\"}}}");
+    if (typing)
+        extras.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
+    SiteExtras(m_window->database()).write(1, extras);
+    QSignalSpy finished(m_tester.get(), &SiteTester::finished);
+    m_tester->start();
+    FakeBrowser *b = m_browsers.latest();
+    QVERIFY(b);
+    QCOMPARE(b->navigations.size(), 1);
+    if (typing) {
+        QCOMPARE(b->navigations.first().address, QStringLiteral("http://a.test/app"));
+        b->typingAnswer = typingAnswer;
+        b->finishLoad(QUrl(QStringLiteral("http://a.test/app")), QStringLiteral("App"));
+        QTRY_COMPARE(b->typings.size(), 1);
+        QCOMPARE(b->typings.first().values, QStringList { QStringLiteral("ZPQ-SEARCH-TERM") });
+    }
+    if (typingAnswer.isEmpty())
+        b->finishLoad(QUrl(QStringLiteral("http://a.test/find")), title, answer(200));
+    QTRY_COMPARE(finished.size(), 1);
+    const auto problems = finished.first().first().value<Problems>();
+    QCOMPARE(problems.isEmpty() ? QString() : problems.first().reason, problem);
 }
 
 void TestSiteTester::neverMoreThanFourBrowsers()
