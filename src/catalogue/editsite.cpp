@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -77,6 +78,20 @@ TfrmEditSite::TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent)
     main->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     main->addRow(QStringLiteral("Site &Name:"), edName);
     main->addRow(QStringLiteral("&Category:"), lstCategories);
+    // Only the ways the learnt facts allow can be picked; the others stay in the list, greyed, so
+    // the user sees what exists.
+    lstReplayWay = new QComboBox(this);
+    lstReplayWay->setObjectName(QStringLiteral("lstReplayWay"));
+    lstReplayWay->setEditable(false);
+    lstReplayWay->addItem(QStringLiteral("Sending the learnt request"), QString());
+    lstReplayWay->addItem(QStringLiteral("Loading the form first (one-time values)"),
+        QString::fromLatin1(SiteExtras::kReplayFresh));
+    lstReplayWay->addItem(
+        QStringLiteral("Typing into the site's page"), QString::fromLatin1(SiteExtras::kReplayTyping));
+    lstReplayWay->setToolTip(
+        QStringLiteral("How a search reaches this site. Sites whose forms carry one-time "
+                       "values, or whose searches run by script, need the other ways."));
+    main->addRow(QStringLiteral("Search &by:"), lstReplayWay);
 
     auto *advanced = new QGroupBox(QStringLiteral("Advanced Users Only"), this);
     auto *advancedLayout = new QFormLayout(advanced);
@@ -129,6 +144,10 @@ TfrmEditSite::TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent)
         if (!m_filling)
             lstCategoriesChange();
     });
+    connect(lstReplayWay, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            m_tag = 1;
+    });
     connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
     connect(bCancel, &QPushButton::clicked, this, [this] { bCancelClick(); });
     connect(bShowRequest, &QPushButton::clicked, this, [this] { bShowRequestClick(); });
@@ -156,6 +175,21 @@ void TfrmEditSite::reset(
     fillBox(txtPosts, site.post, kTemplateLength);
     fillBox(txtLoginURL, site.loginUrl, kTemplateLength);
     fillBox(txtLoginPost, site.loginPost, kTemplateLength);
+    SiteExtras::Extras extras;
+    try {
+        extras = SiteExtras(m_db).read(site.id.toLongLong());
+    } catch (const DatabaseError &) {
+        // Without its extras the site is searched by its request, which the box then says.
+    }
+    m_storedMode = extras.replaysByTyping() ? QString::fromLatin1(SiteExtras::kReplayTyping)
+        : extras.replaysFresh()             ? QString::fromLatin1(SiteExtras::kReplayFresh)
+                                            : QString();
+    auto *ways = qobject_cast<QStandardItemModel *>(lstReplayWay->model());
+    const bool allowed[]
+        = { true, !extras.formPage.isEmpty() && !extras.volatileFields.isEmpty(), !extras.typing.isEmpty() };
+    for (int i = 0; i < lstReplayWay->count(); ++i)
+        ways->item(i)->setEnabled(allowed[i]);
+    lstReplayWay->setCurrentIndex(lstReplayWay->findData(m_storedMode));
     m_filling = false;
     m_tag = 0;
     edName->setFocus();
@@ -182,12 +216,31 @@ void TfrmEditSite::bOKClick()
         trimBlanks(txtPosts->text()), trimBlanks(txtLoginURL->text()), trimBlanks(txtLoginPost->text()) };
     try {
         CatalogueStore(m_db).updateSite(m_siteId, site);
+        if (replayMode() != m_storedMode) {
+            SiteExtras extras(m_db);
+            SiteExtras::Extras changed = extras.read(m_siteId.toLongLong());
+            changed.replayMode = replayMode();
+            extras.write(m_siteId.toLongLong(), changed);
+            m_storedMode = replayMode();
+        }
     } catch (const DatabaseError &e) {
         m_prompter.warning(DatabaseMessages::writeError(e.message()));
         return;
     }
     m_tag = 2;
     accept();
+}
+
+QString TfrmEditSite::replayMode() const
+{
+    return lstReplayWay->currentData().toString();
+}
+
+bool TfrmEditSite::allowsReplayMode(const QString &mode) const
+{
+    const int index = lstReplayWay->findData(mode);
+    const auto *ways = qobject_cast<const QStandardItemModel *>(lstReplayWay->model());
+    return index >= 0 && ways->item(index)->isEnabled();
 }
 
 QString TfrmEditSite::requestText() const

@@ -12,7 +12,9 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-// "Edit Site": changes one site's name, category, search templates and login request.
+// "Edit Site": changes one site's name, category, search templates and login request, and the way
+// the site is searched (its learnt request, a fresh visit of its form, or typing into its page)
+// among the ways its learnt facts allow.
 //
 // Created once by the main window and reused; reset() refills every box for the site to edit.
 // The outcome travels in tag(): 0 unchanged, 1 changed and not saved, 2 saved. Closing with tag 1
@@ -39,7 +41,11 @@ public:
     QString requestText() const;
     void bShowRequestClick();
 
-    // A key typed in any of the five boxes, and a change of category: tag 1.
+    // The replay mode the way box holds (SiteExtras), and whether the site's facts allow mode.
+    QString replayMode() const;
+    bool allowsReplayMode(const QString &mode) const;
+
+    // A key typed in any of the five boxes, and a change of category or of the way: tag 1.
     void edNameKeyPress();
     void lstCategoriesChange();
     // Writes the boxes to the site's row; on success tag 2 and the dialog closes. A database error
@@ -64,9 +70,11 @@ private:
     QString m_siteCategory;
     QStringList m_categoryIds;
     RequestPreviewer m_previewer;
+    QString m_storedMode; // the way the site is searched as stored: "" also for no extras at all
 
     QLineEdit *edName = nullptr;
     QComboBox *lstCategories = nullptr;
+    QComboBox *lstReplayWay = nullptr;
     QLineEdit *txtURL = nullptr;
     QLineEdit *txtPosts = nullptr;
     QLineEdit *txtLoginURL = nullptr;

@@ -25,6 +25,8 @@ private slots:
     void saveWritesEveryColumnTrimmed_data();
     void saveWritesEveryColumnTrimmed();
     void typedLimitsDoNotCutStoredValues();
+    void wayOfSearchingIsShownAndChanged_data();
+    void wayOfSearchingIsShownAndChanged();
     void refusedSaveKeepsTheDialogAndEdits();
     void deleteSite_data();
     void deleteSite();
@@ -420,6 +422,76 @@ void TestEditSite::deletingTheLastSiteRecountsForTheGuidance()
     QCOMPARE(h.siteNames(), QStringList {});
     QCOMPARE(h.selection().siteTotal(), 0);
     QCOMPARE(h.guidance(), QStringLiteral("Please click \"Add Website\" button to get started"));
+}
+
+void TestEditSite::wayOfSearchingIsShownAndChanged_data()
+{
+    QTest::addColumn<bool>("extrasRow"); // the site has facts beyond its request
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("picked"); // what the user picks; a way its facts lack cannot be picked
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("fresh shown, typing picked") << true << "fresh"
+                                                << "fresh"
+                                                << "typing"
+                                                << "typing";
+    QTest::newRow("typing shown, back to the request") << true << "typing"
+                                                       << "typing"
+                                                       << ""
+                                                       << "";
+    QTest::newRow("a mode its facts lack reads as the request") << false << "typing"
+                                                                << ""
+                                                                << ""
+                                                                << "";
+    QTest::newRow("no extras: only the request") << false << ""
+                                                 << ""
+                                                 << "fresh"
+                                                 << "";
+}
+
+void TestEditSite::wayOfSearchingIsShownAndChanged()
+{
+    QFETCH(bool, extrasRow);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, picked);
+    QFETCH(QString, saved);
+    EditingHarness h({ QStringLiteral("Books") },
+        { { QStringLiteral("Alpha"), 2, QStringLiteral("http://a.test/?q=[ZPQ-SEARCH-TERM]&t=1") } });
+    SiteExtras::Extras extras;
+    extras.replayMode = stored;
+    if (extrasRow) {
+        extras.formPage = QStringLiteral("http://a.test/");
+        extras.volatileFields = QStringList { QStringLiteral("t") };
+        extras.typing = QStringLiteral("{\"page\":\"http://a.test/\",\"fields\":[]}");
+    }
+    if (extrasRow || !stored.isEmpty())
+        SiteExtras(h.db()).write(1, extras);
+    h.selection().showFilteredRecords();
+    h.selectSite(QStringLiteral("Alpha"));
+    h.editing().setShowModal([&](QDialog &dialog) {
+        auto *way = dialog.findChild<QComboBox *>(QStringLiteral("lstReplayWay"));
+        QVERIFY(way);
+        QCOMPARE(way->currentData().toString(), shown);
+        QCOMPARE(h.editSite().allowsReplayMode(QStringLiteral("fresh")), extrasRow);
+        QCOMPARE(h.editSite().allowsReplayMode(QStringLiteral("typing")), extrasRow);
+        if (h.editSite().allowsReplayMode(picked))
+            way->setCurrentIndex(way->findData(picked));
+        QCOMPARE(h.editSite().tag(), picked != shown && h.editSite().allowsReplayMode(picked) ? 1 : 0);
+        dialog.show();
+        h.editSite().bOKClick();
+    });
+    h.editing().cxEditSiteClick();
+    QCOMPARE(h.prompter.shown, QStringList());
+    const SiteExtras::Extras after = SiteExtras(h.db()).read(1);
+    QCOMPARE(after.replayMode,
+        saved.isEmpty() && stored == QLatin1String("typing") && !extrasRow ? stored : saved);
+    // Only the way changes: the facts it rests on stay.
+    QCOMPARE(after.typing, extras.typing);
+    QCOMPARE(after.volatileFields, extras.volatileFields);
+    // A site that had no extras gains none by a save that changes no way.
+    QCOMPARE(h.db().tableExists(QString::fromLatin1(SiteExtras::kTable)), extrasRow || !stored.isEmpty());
 }
 
 QTEST_MAIN(TestEditSite)
