@@ -84,6 +84,7 @@ private slots:
     void typesIntoBrowsersNotOnShow();
     void recordsTheUsersSearch_data();
     void recordsTheUsersSearch();
+    void recordsAFormTheScriptSends();
     void missingThingsSubmitNothing_data();
     void missingThingsSubmitNothing();
 
@@ -326,6 +327,32 @@ document.getElementById('go').click(); true)");
     QCOMPARE(again["fields"][0]["value"].toString(), QStringLiteral("one"));
     QCOMPARE(again["fields"][1]["value"].toString(), QStringLiteral("two"));
     QCOMPARE(again["submit"].toObject(), submit);
+}
+
+void TestTyping::recordsAFormTheScriptSends()
+{
+    // The page sends its form itself once three characters are in; no submit event comes.
+    m_server.setPage("/auto", R"(<html><body><form id="f" action="/results">
+<textarea name="notes" aria-label="  Notes  for   you "></textarea><input name="s" id="s"></form>
+<script>document.getElementById('s').addEventListener('keyup', function (event) {
+    if (event.target.value.length === 3) document.getElementById('f').submit();
+});</script></body></html>)");
+    std::unique_ptr<WebEngineBrowser> browser(open("/auto"));
+    QVERIFY(browser);
+    QSignalSpy records(browser.get(), &Browser::typingRecorded);
+    QWidget *view = browser->view()->focusProxy();
+    runJavaScript(browser->page(), "document.getElementsByName('notes')[0].focus(); true");
+    QTest::keyClicks(view, QStringLiteral("n"));
+    runJavaScript(browser->page(), "document.getElementById('s').focus(); true");
+    QTest::keyClicks(view, QStringLiteral("abc"));
+    QVERIFY(records.wait(10000));
+    QCOMPARE(records.size(), 1);
+    const QJsonObject record = QJsonDocument::fromJson(records.first().first().toString().toUtf8()).object();
+    QCOMPARE(record["fields"][0]["locator"]["label"].toString(), QStringLiteral("Notes for you"));
+    QCOMPARE(record["fields"][0]["locator"]["tag"].toString(), QStringLiteral("textarea"));
+    QCOMPARE(record["fields"][1]["value"].toString(), QStringLiteral("abc"));
+    QCOMPARE(record["fields"][1]["locator"]["index"].toInt(), 1);
+    QCOMPARE(record["submit"].toObject(), (QJsonObject { { "how", "enter" }, { "field", 1 } }));
 }
 
 void TestTyping::missingThingsSubmitNothing_data()
