@@ -283,6 +283,10 @@ document.getElementById('go').click(); true)");
     // and types into both.
     runJavaScript(browser->page(), "document.getElementsByName('other')[0].focus(); true");
     QTest::keyClicks(view, QStringLiteral("b"));
+    // Keys and scripts reach the page by separate ways: the next focus waits for the keys.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        runJavaScript(browser->page(), "document.getElementsByName('other')[0].value").toString(),
+        QStringLiteral("b"), 10000);
     runJavaScript(browser->page(), "q.focus(); q.select(); true");
     QTest::keyClicks(view, QStringLiteral("Ab c"));
     if (how == QLatin1String("enter")) {
@@ -343,6 +347,10 @@ void TestTyping::recordsAFormTheScriptSends()
     QWidget *view = browser->view()->focusProxy();
     runJavaScript(browser->page(), "document.getElementsByName('notes')[0].focus(); true");
     QTest::keyClicks(view, QStringLiteral("n"));
+    // Keys and scripts reach the page by separate ways: the next focus waits for the keys.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        runJavaScript(browser->page(), "document.getElementsByName('notes')[0].value").toString(),
+        QStringLiteral("n"), 10000);
     runJavaScript(browser->page(), "document.getElementById('s').focus(); true");
     QTest::keyClicks(view, QStringLiteral("abc"));
     QVERIFY(records.wait(10000));
