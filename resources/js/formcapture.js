@@ -41,9 +41,9 @@
             waiting.push(entry);
     }
 
-    if (isTop && typeof qt !== 'undefined' && qt.webChannelTransport) {
-        new QWebChannel(qt.webChannelTransport, function (channel) {
-            bridge = channel.objects.korvaltFormCapture;
+    if (isTop) {
+        korvaltObjects(function (objects) {
+            bridge = objects.korvaltFormCapture;
             waiting.splice(0).forEach(deliver);
         });
         window.addEventListener('message', function (event) {

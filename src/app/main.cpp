@@ -6,6 +6,7 @@
 #include "ui/browserprofile.h"
 #include "ui/qtprompter.h"
 #include "ui/theme.h"
+#include "ui/webenginebrowser.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -133,6 +134,7 @@ int main(int argc, char *argv[])
         engineFlags += " --renderer-process-limit=" + QByteArray::number(renderers);
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags.trimmed());
     }
+    WebEngineBrowser::prepareEngine();
 
     // One profile for every browser, kept in the program folder, so a login made while learning a
     // site still holds when it is searched. Declared first: it must outlive the window's pages.

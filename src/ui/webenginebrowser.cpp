@@ -3,10 +3,13 @@
 #include "store/charsetencoding.h"
 #include "store/formentries.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -18,6 +21,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <functional>
@@ -119,6 +123,46 @@ private:
     Sink m_sink;
 };
 
+// typingrecorder.js calls typingRecorded through the channel; only the top document has it.
+class TypingBridge final : public QObject
+{
+    Q_OBJECT
+
+public:
+    TypingBridge(std::function<void(const QString &)> sink, QObject *parent)
+        : QObject(parent)
+        , m_sink(std::move(sink))
+    {
+    }
+
+public slots:
+    void typingRecorded(const QString &recordJson) { m_sink(recordJson); }
+
+private:
+    std::function<void(const QString &)> m_sink;
+};
+
+// Runs on the GUI thread and holds each request until it returns: it only queues the report.
+class RequestWatcher final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit RequestWatcher(WebEngineBrowser *browser)
+        : QWebEngineUrlRequestInterceptor(browser)
+        , m_browser(browser)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        QMetaObject::invokeMethod(
+            m_browser, [browser = m_browser, url = info.requestUrl()] { emit browser->requestMade(url); },
+            Qt::QueuedConnection);
+    }
+
+private:
+    WebEngineBrowser *m_browser;
+};
+
 class BrowserPage final : public QWebEnginePage
 {
 public:
@@ -189,11 +233,19 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
                     method, action, entries, acceptCharset, pageCharset, enctype, formPage, formLocator);
             },
             channel));
+    channel->registerObject(QStringLiteral("korvaltTyping"),
+        new TypingBridge([this](const QString &recordJson) { emit typingRecorded(recordJson); }, channel));
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     m_page->scripts().insert(applicationScript(QStringLiteral("korvalt-qwebchannel"),
         resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
     m_page->scripts().insert(applicationScript(
+        QStringLiteral("korvalt-channel"), resourceText(QStringLiteral(":/js/channel.js"))));
+    m_page->scripts().insert(applicationScript(
         QStringLiteral("korvalt-formcapture"), resourceText(QStringLiteral(":/js/formcapture.js"))));
+    QWebEngineScript recorder = applicationScript(
+        QStringLiteral("korvalt-typingrecorder"), resourceText(QStringLiteral(":/js/typingrecorder.js")));
+    recorder.setRunsOnSubFrames(false);
+    m_page->scripts().insert(recorder);
 
     m_heldTimer.setInterval(100);
     connect(&m_heldTimer, &QTimer::timeout, this, [this] { flushHeldNavigations(); });
@@ -238,6 +290,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
         if (m_busy && !std::exchange(m_committed, true))
             emit navigateComplete(url);
         reportHistory();
+        emit addressChanged(url);
     });
     // Told after loadFinished; for the blank starting page, after its loadFinished has already
     // handed over to the real navigation.
@@ -626,12 +679,248 @@ void WebEngineBrowser::openPopup(QWebEngineNewWindowRequest &request)
 
 #include "webenginebrowser.moc"
 
+// Checked on Qt 6.4 under the offscreen platform: key events sent to the view's render widget reach
+// the page without Qt focus, in a browser that was never shown and in a page of a QStackedWidget
+// that is not on show, once the engine's paint holding is off. With it on, a document that came
+// from a navigation to another site drops all input until it has painted once, and a view that is
+// not on show never paints. The first document of a view (and QInputMethodEvent text) is spared,
+// which hides the effect in a quick trial.
+void WebEngineBrowser::prepareEngine()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("PaintHolding"))
+        return;
+    const QByteArray disable = QByteArrayLiteral("--disable-features=");
+    const qsizetype at = flags.indexOf(disable);
+    if (at >= 0)
+        flags.insert(at + disable.size(), "PaintHolding,");
+    else
+        flags += " " + disable + "PaintHolding";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+void WebEngineBrowser::setWatchRequests(bool on)
+{
+    if (on && !m_requestWatcher)
+        m_requestWatcher = new RequestWatcher(this);
+    m_page->setUrlRequestInterceptor(on ? m_requestWatcher : nullptr);
+}
+
+namespace {
+
+// How long the page may take to handle the keys typed into one field.
+constexpr qint64 kKeysHandledMs = 10000;
+constexpr int kKeyPollMs = 15;
+
+// The key a person would press for a character; the text carries the character itself, which is
+// what the page receives. Qt's keys for Latin-1 are the codes of the upper-case characters.
+int keyFor(const QString &character)
+{
+    if (character == QLatin1String("\n"))
+        return Qt::Key_Return;
+    if (character.size() != 1)
+        return 0;
+    const QChar upper = character.at(0).toUpper();
+    return upper.unicode() > 0x20 && upper.unicode() < 0x7f  ? upper.unicode()
+        : upper.unicode() == 0x20                            ? Qt::Key_Space
+        : upper.unicode() >= 0xa0 && upper.unicode() <= 0xff ? upper.unicode()
+                                                             : 0;
+}
+
+// The characters of text one key press each: a surrogate pair is one character.
+QStringList keyTexts(const QString &text)
+{
+    QStringList characters;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            characters << text.mid(i, 2);
+            ++i;
+        } else {
+            characters << QString(text.at(i));
+        }
+    }
+    return characters;
+}
+
+} // namespace
+
+struct WebEngineBrowser::TypingRun
+{
+    QJsonArray fields;
+    QJsonObject submit;
+    QStringList values;
+    int next = 0;
+    std::function<void(bool, QString)> done;
+
+    void finish(bool ok, const QString &reason)
+    {
+        if (done)
+            std::exchange(done, nullptr)(ok, reason);
+    }
+};
+
 void WebEngineBrowser::typeIntoPage(
     const QString &recordJson, const QStringList &values, std::function<void(bool, QString)> done)
 {
-    Q_UNUSED(recordJson)
-    Q_UNUSED(values)
-    QMetaObject::invokeMethod(
-        this, [done = std::move(done)] { done(false, QStringLiteral("typing is not available")); },
-        Qt::QueuedConnection);
+    auto run = std::make_shared<TypingRun>();
+    run->done = std::move(done);
+    run->values = values;
+    const QJsonObject record = QJsonDocument::fromJson(recordJson.toUtf8()).object();
+    run->fields = record.value(QStringLiteral("fields")).toArray();
+    run->submit = record.value(QStringLiteral("submit")).toObject();
+    const QString how = run->submit.value(QStringLiteral("how")).toString();
+    if (how != QLatin1String("enter") && how != QLatin1String("click")) {
+        QMetaObject::invokeMethod(
+            this, [run] { run->finish(false, QStringLiteral("the typing record cannot be read")); },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Everything is looked for first, so that nothing is typed into a page that cannot be searched.
+    runPlayer(QStringLiteral("check"), record, [this, run](const QVariant &missing) {
+        if (!missing.isValid() || missing.isNull())
+            run->finish(false, QStringLiteral("the page is not ready for typing"));
+        else if (missing.toString() == QLatin1String("field"))
+            run->finish(false, QStringLiteral("the search field is gone"));
+        else if (missing.toString() == QLatin1String("element"))
+            run->finish(false, QStringLiteral("the search button is gone"));
+        else
+            typeNextField(run);
+    });
+}
+
+void WebEngineBrowser::runPlayer(const QString &action, const QJsonValue &argument, PlayerResult then)
+{
+    static const QString player = resourceText(QStringLiteral(":/js/typingplayer.js"));
+    const QByteArray json = QJsonDocument(QJsonArray { action, argument }).toJson(QJsonDocument::Compact);
+    // The call's arguments are the array's elements.
+    const QString call = u'(' + QString::fromUtf8(json.mid(1, json.size() - 2)) + u')';
+    QPointer<WebEngineBrowser> self(this);
+    m_page->runJavaScript(player + call, QWebEngineScript::ApplicationWorld,
+        [self, then = std::move(then)](const QVariant &result) {
+            if (self)
+                then(result);
+        });
+}
+
+void WebEngineBrowser::typeNextField(const std::shared_ptr<TypingRun> &run)
+{
+    if (run->next >= run->fields.size()) {
+        submitTyping(run);
+        return;
+    }
+    const QJsonValue locator = run->fields.at(run->next).toObject().value(QStringLiteral("locator"));
+    const QString text = run->values.value(run->next);
+    runPlayer(QStringLiteral("focus"), locator, [this, run, text](const QVariant &result) {
+        const QVariantMap focused = result.toMap();
+        if (focused.isEmpty() || !m_view->focusProxy()) {
+            run->finish(false, QStringLiteral("the search field is gone"));
+            return;
+        }
+        // The field's text is selected: a Backspace empties it, as the first key typed would replace it.
+        int expected = focused.value(QStringLiteral("keyups")).toInt();
+        if (!focused.value(QStringLiteral("value")).toString().isEmpty()) {
+            sendKey(Qt::Key_Backspace, QString());
+            ++expected;
+        }
+        for (const QString &character : keyTexts(text)) {
+            sendKey(keyFor(character), character == QLatin1String("\n") ? QStringLiteral("\r") : character);
+            ++expected;
+        }
+        // The next field may be focused only once the page has handled these keys: script and input
+        // reach the page by separate ways.
+        awaitKeyups(run, expected, [this, run] {
+            ++run->next;
+            typeNextField(run);
+        });
+    });
+}
+
+void WebEngineBrowser::awaitKeyups(
+    const std::shared_ptr<TypingRun> &run, int expected, std::function<void()> then, qint64 since)
+{
+    if (since < 0)
+        since = m_clock.elapsed();
+    runPlayer(QStringLiteral("keyups"), QJsonValue(),
+        [this, run, expected, then = std::move(then), since](const QVariant &keyups) {
+            if (keyups.isValid() && !keyups.isNull() && keyups.toInt() >= expected) {
+                then();
+            } else if (m_clock.elapsed() - since > kKeysHandledMs) {
+                run->finish(false, QStringLiteral("the page does not take typed text"));
+            } else {
+                QTimer::singleShot(kKeyPollMs, this,
+                    [this, run, expected, then, since] { awaitKeyups(run, expected, then, since); });
+            }
+        });
+}
+
+void WebEngineBrowser::submitTyping(const std::shared_ptr<TypingRun> &run)
+{
+    if (run->submit.value(QStringLiteral("how")).toString() == QLatin1String("enter")) {
+        const int field = run->submit.value(QStringLiteral("field")).toInt(-1);
+        if (field < 0 || field >= run->fields.size()) {
+            run->finish(false, QStringLiteral("the search field is gone"));
+            return;
+        }
+        const QJsonValue locator = run->fields.at(field).toObject().value(QStringLiteral("locator"));
+        runPlayer(QStringLiteral("enter"), locator, [this, run](const QVariant &result) {
+            if (!result.toBool() || !m_view->focusProxy()) {
+                run->finish(false, QStringLiteral("the search field is gone"));
+                return;
+            }
+            sendKey(Qt::Key_Return, QStringLiteral("\r"));
+            run->finish(true, QString());
+        });
+        return;
+    }
+    const QJsonValue locator = run->submit.value(QStringLiteral("locator"));
+    runPlayer(QStringLiteral("locate"), locator, [this, run, locator](const QVariant &result) {
+        const QVariantMap place = result.toMap();
+        if (place.isEmpty()) {
+            run->finish(false, QStringLiteral("the search button is gone"));
+            return;
+        }
+        // A real click needs the point on the view to be where the page has the element: the page
+        // must be laid out at the view's size (a view never shown may not be).
+        QWidget *target = m_view->focusProxy();
+        const qreal zoom = m_page->zoomFactor();
+        const QSizeF viewport(place.value(QStringLiteral("width")).toReal() * zoom,
+            place.value(QStringLiteral("height")).toReal() * zoom);
+        if (target && place.value(QStringLiteral("reachable")).toBool()
+            && qAbs(viewport.width() - target->width()) <= 1
+            && qAbs(viewport.height() - target->height()) <= 1) {
+            clickAt(QPointF(place.value(QStringLiteral("x")).toReal() * zoom,
+                place.value(QStringLiteral("y")).toReal() * zoom));
+            run->finish(true, QString());
+            return;
+        }
+        runPlayer(QStringLiteral("click"), locator, [run](const QVariant &clicked) {
+            if (clicked.toBool())
+                run->finish(true, QString());
+            else
+                run->finish(false, QStringLiteral("the search button is gone"));
+        });
+    });
+}
+
+void WebEngineBrowser::sendKey(int key, const QString &text)
+{
+    QWidget *target = m_view->focusProxy();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void WebEngineBrowser::clickAt(const QPointF &point)
+{
+    QWidget *target = m_view->focusProxy();
+    const QPointF global = target->mapToGlobal(point);
+    QMouseEvent move(QEvent::MouseMove, point, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
 }

@@ -1,5 +1,7 @@
 #include "webwait.h"
 
+#include "ui/webenginebrowser.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,6 +15,7 @@
 
 void prepareWebEngineForTests()
 {
+    WebEngineBrowser::prepareEngine();
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
