@@ -30,7 +30,7 @@ namespace {
 QString userTyping(const QString &page, bool enter)
 {
     const QString submit = enter ? QStringLiteral("{\"how\":\"enter\",\"field\":0}")
-                                 : QStringLiteral("{\"how\":\"click\",\"locator\":{\"id\":\"go\"}}");
+                                 : QStringLiteral("{\"how\":\"click\",\"locator\":{\"id\":\"go\",\"tag\":\"input\"}}");
     return QStringLiteral(
         "{\"page\":\"%1\",\"fields\":[{\"value\":\"\",\"locator\":{\"name\":\"q\",\"index\":0}}],"
         "\"submit\":%2}")
