@@ -476,11 +476,16 @@ void SearchRun::SearchSite(int siteIndex)
                 m_w.toolbar->setStopEnabled(busy);
         });
 
-        connect(browser, &Browser::addressChanged, this, [this, browser] {
+        const auto stillMoving = [this, browser] {
             const ResultPage *page = pageOf(browser);
-            if (page && page->settling)
+            if (page && page->settling && page->settleClock.elapsed() < SiteTrial::kSettleMaxMs)
                 settleLater(browser);
-        });
+        };
+        connect(browser, &Browser::addressChanged, this, stillMoving);
+        connect(browser, &Browser::requestMade, this, stillMoving);
+        // The requests a script's search makes tell when its page has settled.
+        if (typingStep)
+            browser->setWatchRequests(true);
 
         if (typingStep)
             browser->navigate(address);
@@ -554,7 +559,11 @@ void SearchRun::typed(Browser *browser, bool ok, const QString &reason)
     if (browser->isBusy())
         return;
     page->settling = true;
+    page->settleClock.start();
     settleLater(browser);
+    // Its page has loaded and the search is set off: what is left is watching the page settle,
+    // which holds no load the limits are for.
+    endTurn(page->siteIndex);
 }
 
 void SearchRun::settleLater(Browser *browser)

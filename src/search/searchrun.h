@@ -5,6 +5,7 @@
 #include "store/siteextras.h"
 #include "ui/browser.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -163,6 +164,7 @@ private:
         bool typingStep = false;
         bool settling = false;
         int settleRound = 0;
+        QElapsedTimer settleClock; // since the typed search was set off
         QStringList typingValues;
         bool post = false;
         SiteExtras::Extras extras;
@@ -178,7 +180,8 @@ private:
     // The page of a typing step has loaded: types the terms into it and sets the search off.
     void typingPageEnded(Browser *browser);
     void typed(Browser *browser, bool ok, const QString &reason);
-    // A typed search that has not navigated counts as loaded once its page has been still a while.
+    // A typed search that has not navigated counts as loaded once its page has been still a while
+    // (see SiteTrial::kSettleMs); each request or change of address it makes restarts the wait.
     void settleLater(Browser *browser);
     // A page not on show may be frozen: loaded, and not in the middle of its form or typing step.
     bool mayFreeze(Browser *browser);

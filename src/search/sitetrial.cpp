@@ -22,10 +22,12 @@ SiteTrial::SiteTrial(const BrowserFactory &browsers, QWidget *host, const Site &
             m_step = Step::Search;
         }
     });
-    connect(m_browser, &Browser::addressChanged, this, [this] {
-        if (m_step == Step::Settling)
+    const auto stillMoving = [this] {
+        if (m_step == Step::Settling && m_settling.elapsed() < kSettleMaxMs)
             m_settle.start(kSettleMs);
-    });
+    };
+    connect(m_browser, &Browser::addressChanged, this, stillMoving);
+    connect(m_browser, &Browser::requestMade, this, stillMoving);
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this,
         [this] { finish(tr("no answer in %1 s").arg(qMax(1, m_timeoutMs / 1000))); });
@@ -87,6 +89,8 @@ void SiteTrial::start()
         first = m_site.extras.formPage;
         break;
     case Way::Typing:
+        // The requests a script's search makes tell when its page has settled.
+        m_browser->setWatchRequests(true);
         m_step = Step::TypingPage;
         first = SiteExtras::typingPage(m_site.extras.typing);
         break;
@@ -171,6 +175,7 @@ void SiteTrial::typed(bool ok, const QString &reason)
         return;
     }
     m_step = Step::Settling;
+    m_settling.start();
     m_settle.start(kSettleMs);
 }
 

@@ -4,6 +4,7 @@
 #include "store/siteextras.h"
 #include "ui/browser.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -51,10 +52,12 @@ public:
         bool ok() const { return problem.isEmpty(); }
     };
 
-    // How long the page has to answer, and how long a page changed in place (a script's search)
-    // is given to settle after typing before it is taken as it stands.
+    // How long the page has to answer. After typing, a page that changes in place (a script's
+    // search) counts as settled once it has made no request and kept its address for kSettleMs,
+    // and at the latest kSettleMaxMs after the typing: a page that polls is never quiet.
     static constexpr int kTimeoutMs = 30000;
-    static constexpr int kSettleMs = 1500;
+    static constexpr int kSettleMs = 600;
+    static constexpr int kSettleMaxMs = 8000;
 
     // host is the hidden widget the browser is made in; it must outlive the trial.
     SiteTrial(const BrowserFactory &browsers, QWidget *host, const Site &site, Way way,
@@ -98,6 +101,7 @@ private:
     QPointer<Browser> m_browser;
     QTimer m_timeout;
     QTimer m_settle;
+    QElapsedTimer m_settling; // since the typed search was set off
     Step m_step = Step::Idle;
     int m_timeoutMs = kTimeoutMs;
 };
