@@ -142,6 +142,7 @@ int main(int argc, char *argv[])
     QtPrompter prompter;
     prompter.setTitle(AppInfo::kTitle);
     TfrmMain window(prompter, systemShellOpener(), profile.factory(), options);
+    window.setCleanBrowsers(profile.cleanFactory());
     prompter.setParent(&window);
     QObject::connect(
         &channel, &InstanceChannel::activationRequested, &window, &TfrmMain::activateFromOutside);

@@ -220,7 +220,10 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
         QVector<FieldValue> values;
         for (const QString &text : request.searchTexts)
             values.append({ text, text });
-        auto *check = new ReplayWayCheck(m_browsers, site, values, request.resultAddress, this);
+        // Tried as a newcomer, so that a value of the user's session does not pass for one that
+        // holds every time; a site that logs in is tried with the user's cookies.
+        const BrowserFactory browsers = m_cleanBrowsers && !request.logsIn ? m_cleanBrowsers : m_browsers;
+        auto *check = new ReplayWayCheck(browsers, site, values, request.resultAddress, this);
         connect(check, &ReplayWayCheck::decided, this, std::move(done));
         check->start();
         return static_cast<QObject *>(check);
@@ -273,6 +276,12 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::setCleanBrowsers(BrowserFactory browsers)
+{
+    m_cleanBrowsers = browsers;
+    m_addWebsite->setCleanBrowsers(std::move(browsers));
+}
 
 QAction *TfrmMain::makeAction(const char *name, const QString &caption, const QString &iconName)
 {

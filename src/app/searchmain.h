@@ -61,6 +61,10 @@ public:
         QWidget *parent = nullptr);
     ~TfrmMain() override;
 
+    // Browsers that visit sites as a newcomer, for checking a newly learnt site (see
+    // TfrmAddWebsite::setCleanBrowsers); without them the checks use the ordinary browsers.
+    void setCleanBrowsers(BrowserFactory browsers);
+
     // Runs the start-up sequence the first time; later activations change nothing.
     void FormActivate();
     bool isInitialised() const { return m_initialised; }
@@ -151,6 +155,7 @@ private:
     Prompter &m_prompter;
     ShellOpener m_shellOpen;
     BrowserFactory m_browsers;
+    BrowserFactory m_cleanBrowsers;
     Options m_options;
     Database m_db;
     ProjectLifecycle *m_lifecycle = nullptr;

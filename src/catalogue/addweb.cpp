@@ -390,7 +390,7 @@ void TfrmAddWebsite::createBrowser()
     connect(m_browser, &Browser::canGoForwardChanged, m_toolbar, &BrowserToolbar::setForwardEnabled);
 }
 
-void TfrmAddWebsite::probeForm()
+void TfrmAddWebsite::probeForm(bool asNewcomer)
 {
     dropProbe();
     m_volatileFields.clear();
@@ -398,12 +398,14 @@ void TfrmAddWebsite::probeForm()
         maybeStartCheck();
         return;
     }
-    m_probe = m_browserFactory(this);
+    // A site that logs in shows its form to members only.
+    asNewcomer = asNewcomer && m_cleanBrowsers && m_loginAddress.isEmpty();
+    m_probe = asNewcomer ? m_cleanBrowsers(this) : m_browserFactory(this);
     m_probe->hide();
     m_probe->setSilent(true);
     m_probe->setPopupsAllowed(false);
     Browser *probe = m_probe;
-    connect(probe, &Browser::loadFinished, this, [this, probe](bool ok) {
+    connect(probe, &Browser::loadFinished, this, [this, probe, asNewcomer](bool ok) {
         if (probe != m_probe)
             return;
         if (!ok) {
@@ -412,9 +414,14 @@ void TfrmAddWebsite::probeForm()
             return;
         }
         probe->readFormFields(
-            m_learntForm.formLocator, {}, [this, probe](const QMap<QString, QString> &hidden) {
+            m_learntForm.formLocator, {}, [this, probe, asNewcomer](const QMap<QString, QString> &hidden) {
                 if (probe != m_probe)
                     return;
+                // No form for a newcomer (a cookie wall, a members' page): look as the user does.
+                if (hidden.isEmpty() && asNewcomer) {
+                    probeForm(false);
+                    return;
+                }
                 m_volatileFields
                     = volatileFormFields(m_addressTemplate, m_bodyTemplate, hidden, m_learntForm.charset);
                 dropProbe();
@@ -516,6 +523,7 @@ void TfrmAddWebsite::maybeStartCheck()
     request.extras.typing = m_typingRecord;
     request.extras.resultTitle = m_resultTitle;
     request.resultAddress = m_resultAddress;
+    request.logsIn = !m_loginAddress.isEmpty();
     if (!readSearchTexts(request.searchTexts))
         return;
     showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026"));

@@ -88,6 +88,10 @@ public:
     // Decides, after learning, how the site is to be searched; without one the site keeps the way
     // its learnt facts point to.
     void setReplayChecker(ReplayChecker checker) { m_checker = std::move(checker); }
+    // Browsers that visit as a newcomer (no cookies of the user's): the second visit of the form
+    // page then tells the values of the user's session from those of every visit. Without them the
+    // dialog's own factory is used.
+    void setCleanBrowsers(BrowserFactory browsers) { m_cleanBrowsers = std::move(browsers); }
     // The captured login request, word for word; empty when none was captured.
     QString loginAddress() const { return m_loginAddress; }
     QString loginBody() const { return m_loginBody; }
@@ -113,7 +117,7 @@ private:
     void setStep(Step step);
     // Loads the learnt form's page in a browser of its own, out of sight, and compares its hidden
     // fields with the learnt request's.
-    void probeForm();
+    void probeForm(bool asNewcomer = true);
     void dropProbe();
     // Forgets everything learnt in this opening: templates, form, probe, typing record, check.
     void resetLearning();
@@ -173,6 +177,7 @@ private:
     QStringList m_volatileFields;
     RequestPreviewer m_previewer;
     ReplayChecker m_checker;
+    BrowserFactory m_cleanBrowsers;
     QString m_typingRecord;
     bool m_typingSubmitted = false; // placeholders typed and a search set off, nothing learnt yet
     bool m_learntByTyping = false;

@@ -45,10 +45,13 @@ struct ReplayCheckRequest
     SiteExtras::Extras extras; // with the typing record and the title of the page the user saw
     QUrl resultAddress; // where that page was
     QStringList searchTexts; // every search field's placeholder text, in table order
+    // The site logs in before it searches: it is tried with the user's own cookies, not as a
+    // newcomer.
+    bool logsIn = false;
 };
 
 // Tries a newly learnt site's search out of sight and decides how it is to be searched; the search
 // run does it, so the main window hands one in. Returns the object doing the check: deleting it
 // cancels. done is called once with the replay mode (SiteExtras) and a sentence for the user.
-using ReplayChecker = std::function<QObject *(
-    const ReplayCheckRequest &request, std::function<void(const QString &mode, const QString &message)> done)>;
+using ReplayChecker = std::function<QObject *(const ReplayCheckRequest &request,
+    std::function<void(const QString &mode, const QString &message)> done)>;

@@ -35,6 +35,7 @@ BrowserProfile::~BrowserProfile()
     for (const QPointer<Browser> &browser : std::as_const(m_browsers))
         delete browser.data();
     m_browsers.clear();
+    delete m_cleanProfile;
     delete m_profile;
 }
 
@@ -50,4 +51,20 @@ Browser *BrowserProfile::createBrowser(QWidget *parent)
 BrowserFactory BrowserProfile::factory()
 {
     return [this](QWidget *parent) { return createBrowser(parent); };
+}
+
+Browser *BrowserProfile::createCleanBrowser(QWidget *parent)
+{
+    // Without a storage name a profile is off the record: memory only.
+    if (!m_cleanProfile)
+        m_cleanProfile = new QWebEngineProfile(this);
+    m_browsers.removeAll(QPointer<Browser>());
+    auto *browser = new WebEngineBrowser(m_cleanProfile, parent);
+    m_browsers.append(browser);
+    return browser;
+}
+
+BrowserFactory BrowserProfile::cleanFactory()
+{
+    return [this](QWidget *parent) { return createCleanBrowser(parent); };
 }

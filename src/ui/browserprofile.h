@@ -34,8 +34,14 @@ public:
     Browser *createBrowser(QWidget *parent);
     // A factory bound to this profile; it must not be called after the profile is gone.
     BrowserFactory factory();
+    // Browsers of a second profile that keeps nothing on disk and shares no cookie with the first:
+    // they visit a site as someone who has never been there, which tells values of the user's
+    // session from values of every visit. Made when first asked for.
+    Browser *createCleanBrowser(QWidget *parent);
+    BrowserFactory cleanFactory();
 
 private:
     QWebEngineProfile *m_profile = nullptr;
+    QWebEngineProfile *m_cleanProfile = nullptr;
     QList<QPointer<Browser>> m_browsers;
 };

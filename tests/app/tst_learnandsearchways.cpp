@@ -29,8 +29,9 @@ namespace {
 // The user's own typing: the placeholder into the field named q, then Enter or a click on #go.
 QString userTyping(const QString &page, bool enter)
 {
-    const QString submit = enter ? QStringLiteral("{\"how\":\"enter\",\"field\":0}")
-                                 : QStringLiteral("{\"how\":\"click\",\"locator\":{\"id\":\"go\",\"tag\":\"input\"}}");
+    const QString submit = enter
+        ? QStringLiteral("{\"how\":\"enter\",\"field\":0}")
+        : QStringLiteral("{\"how\":\"click\",\"locator\":{\"id\":\"go\",\"tag\":\"input\"}}");
     return QStringLiteral(
         "{\"page\":\"%1\",\"fields\":[{\"value\":\"\",\"locator\":{\"name\":\"q\",\"index\":0}}],"
         "\"submit\":%2}")
@@ -60,6 +61,8 @@ void TestLearnAndSearchWays::learnTypedThenSearch_data()
         << TrickySites::Kind::Once << false << false << QStringLiteral("fresh");
     QTest::newRow("get form, token of the session: fresh values")
         << TrickySites::Kind::Session << true << false << QStringLiteral("fresh");
+    QTest::newRow("get form, session token under a plain name: fresh values")
+        << TrickySites::Kind::SessionKey << false << false << QStringLiteral("fresh");
     QTest::newRow("view state of every load: fresh values")
         << TrickySites::Kind::ViewState << false << false << QStringLiteral("fresh");
     QTest::newRow("single-page search by fetch and pushState: typing")

@@ -58,6 +58,8 @@ TfrmMain &MainWindowHarness::create(const QString &startupProject)
             return openResult;
         },
         m_profile ? m_profile->factory() : fakeBrowsers.factory(), options);
+    if (m_profile)
+        m_window->setCleanBrowsers(m_profile->cleanFactory());
     return *m_window;
 }
 

@@ -98,7 +98,8 @@ const QString TrickySites::kTermToken = QStringLiteral("[ZPQ-SEARCH-TERM]");
 
 QList<TrickySites::Kind> TrickySites::kinds()
 {
-    return { Kind::Plain, Kind::Once, Kind::Session, Kind::ViewState, Kind::Spa, Kind::Lower, Kind::Stamp };
+    return { Kind::Plain, Kind::Once, Kind::Session, Kind::SessionKey, Kind::ViewState, Kind::Spa,
+        Kind::Lower, Kind::Stamp };
 }
 
 QByteArray TrickySites::path(Kind kind)
@@ -110,6 +111,8 @@ QByteArray TrickySites::path(Kind kind)
         return "/once";
     case Kind::Session:
         return "/session";
+    case Kind::SessionKey:
+        return "/sessionkey";
     case Kind::ViewState:
         return "/viewstate";
     case Kind::Spa:
@@ -171,6 +174,19 @@ HttpServer::Response TrickySites::searchPage(Kind kind, const HttpServer::Reques
 <form name="search" action="/session/find" method="get"><input name="q">
 <input type="hidden" name="authenticity_token" value=")"
                 + sessions.value(sid) + R"("><input type="submit" id="go"></form>)");
+        response.headers.append({ "Set-Cookie", "sid=" + sid + "; Path=/" });
+        return response;
+    }
+    case Kind::SessionKey: {
+        QByteArray sid = cookie(request, "sid");
+        if (!sessions.contains(sid)) {
+            sid = newValue();
+            sessions.insert(sid, newValue());
+        }
+        // Nothing in the field's name says it is a token: only a newcomer's visit shows it is one.
+        HttpServer::Response response = page(R"(<form action="/sessionkey/find" method="get"><input name="q">
+<input type="hidden" name="form_key" value=")"
+            + sessions.value(sid) + R"("><input type="submit" id="go"></form>)");
         response.headers.append({ "Set-Cookie", "sid=" + sid + "; Path=/" });
         return response;
     }
@@ -248,6 +264,9 @@ HttpServer::Response TrickySites::search(const HttpServer::Request &request)
         const QByteArray sid = cookie(request, "sid");
         accepted = sessions.contains(sid)
             && sessions.value(sid) == entryValue(entries, "authenticity_token").toUtf8();
+    } else if (path == "/sessionkey/find") {
+        const QByteArray sid = cookie(request, "sid");
+        accepted = sessions.contains(sid) && sessions.value(sid) == entryValue(entries, "form_key").toUtf8();
     } else if (path == "/viewstate/find") {
         accepted = entryValue(entries, "__VIEWSTATE").toUtf8() == viewState
             && entryValue(entries, "__EVENTVALIDATION").toUtf8() == eventValidation;
@@ -296,6 +315,11 @@ TrickySites::Learnt TrickySites::learnt(Kind kind, const HttpServer &server, con
         l.site.url = find + QStringLiteral("?q=%1&authenticity_token=%2").arg(kTermToken, stale);
         l.extras.formLocator = locator(QString(), QStringLiteral("search"), find, 1);
         l.extras.volatileFields = QStringList { QStringLiteral("authenticity_token") };
+        break;
+    case Kind::SessionKey:
+        l.site.url = find + QStringLiteral("?q=%1&form_key=%2").arg(kTermToken, stale);
+        l.extras.formLocator = locator(QString(), QString(), find, 0);
+        l.extras.volatileFields = QStringList { QStringLiteral("form_key") };
         break;
     case Kind::ViewState:
         l.site.url = find;

@@ -20,6 +20,8 @@ class Database;
 //   Once      "/once"      a POST form with a token spent on use ("csrf"), to "/once/find".
 //   Session   "/session"   the second of two forms (name "search"), GET, with the token of the
 //                          session cookie ("authenticity_token"), to "/session/find".
+//   SessionKey "/sessionkey" a GET form with the token of the session cookie under a name that
+//                          does not say so ("form_key"), to "/sessionkey/find".
 //   ViewState "/viewstate" a POST form with view state renewed on every load ("__VIEWSTATE",
 //                          "__EVENTVALIDATION"), to "/viewstate/find".
 //   Spa       "/spa"       no form: Enter in <input id="q"> or a click on <button id="go"> fetches
@@ -44,6 +46,7 @@ public:
         Plain,
         Once,
         Session,
+        SessionKey,
         ViewState,
         Spa,
         Lower,
