@@ -43,6 +43,10 @@ constexpr qint64 kHoldMs = 1000;
 constexpr qint64 kReportLifeMs = 3000;
 // Reports this close to the one a navigation claims belong to the same submission.
 constexpr qint64 kSameSubmissionMs = 250;
+// How long a page may take to show the fields of a typing record after it has loaded, and how
+// often they are looked for meanwhile.
+constexpr qint64 kTypingReadyMs = 3000;
+constexpr int kTypingRetryMs = 200;
 
 QString resourceText(const QString &path)
 {
@@ -776,15 +780,31 @@ void WebEngineBrowser::typeIntoPage(
         return;
     }
     // Everything is looked for first, so that nothing is typed into a page that cannot be searched.
-    runPlayer(QStringLiteral("check"), record, [this, run](const QVariant &missing) {
+    checkTypingRecord(run, record, m_clock.elapsed());
+}
+
+void WebEngineBrowser::checkTypingRecord(
+    const std::shared_ptr<TypingRun> &run, const QJsonObject &record, qint64 since)
+{
+    runPlayer(QStringLiteral("check"), record, [this, run, record, since](const QVariant &missing) {
+        if (missing.isValid() && !missing.isNull() && missing.toString().isEmpty()) {
+            typeNextField(run);
+            return;
+        }
+        if (m_clock.elapsed() - since < kTypingReadyMs) {
+            QPointer<WebEngineBrowser> self(this);
+            QTimer::singleShot(kTypingRetryMs, this, [self, run, record, since] {
+                if (self)
+                    self->checkTypingRecord(run, record, since);
+            });
+            return;
+        }
         if (!missing.isValid() || missing.isNull())
             run->finish(false, QStringLiteral("the page is not ready for typing"));
         else if (missing.toString() == QLatin1String("field"))
             run->finish(false, QStringLiteral("the search field is gone"));
-        else if (missing.toString() == QLatin1String("element"))
-            run->finish(false, QStringLiteral("the search button is gone"));
         else
-            typeNextField(run);
+            run->finish(false, QStringLiteral("the search button is gone"));
     });
 }
 

@@ -85,6 +85,7 @@ private slots:
     void recordsTheUsersSearch_data();
     void recordsTheUsersSearch();
     void recordsAFormTheScriptSends();
+    void waitsForASearchBoxBuiltLater();
     void missingThingsSubmitNothing_data();
     void missingThingsSubmitNothing();
 
@@ -361,6 +362,29 @@ void TestTyping::recordsAFormTheScriptSends()
     QCOMPARE(record["fields"][1]["value"].toString(), QStringLiteral("abc"));
     QCOMPARE(record["fields"][1]["locator"]["index"].toInt(), 1);
     QCOMPARE(record["submit"].toObject(), (QJsonObject { { "how", "enter" }, { "field", 1 } }));
+}
+
+void TestTyping::waitsForASearchBoxBuiltLater()
+{
+    // Pages built by script show their search box some time after they have loaded.
+    m_server.setPage("/late", R"(<html><body><script>
+window.addEventListener('load', function () {
+    setTimeout(function () {
+        document.body.insertAdjacentHTML('beforeend',
+            '<form action="/results"><input name="late" aria-label="Find"></form>');
+    }, 800);
+});</script></body></html>)");
+    m_server.clearRequests();
+    std::unique_ptr<WebEngineBrowser> browser(open("/late"));
+    QVERIFY(browser);
+    const QString record = json(
+        { { "fields", QJsonArray { QJsonObject { { "locator", QJsonObject { { "label", "Find" } } } } } },
+            { "submit", QJsonObject { { "how", "enter" }, { "field", 0 } } } });
+    const auto outcome = play(browser.get(), record, { "late & found" });
+    QVERIFY(outcome);
+    QCOMPARE(*outcome, Outcome(true, QString()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor("/results").size(), 1, 10000);
+    QCOMPARE(m_server.requestsFor("/results").first().query(), QByteArray("late=late+%26+found"));
 }
 
 void TestTyping::missingThingsSubmitNothing_data()
