@@ -379,6 +379,9 @@ void TfrmAddWebsite::createBrowser()
             typingEvidence();
     });
     connect(m_browser, &Browser::addressChanged, this, [this](const QUrl &url) {
+        // A page that changes its address in place (history.pushState) shows it, as a load does.
+        if (!url.isEmpty() && !(m_edAddress->hasFocus() && m_edAddress->isModified()))
+            m_edAddress->setText(url.toString(QUrl::FullyEncoded));
         if (m_typingSubmitted && !m_learnt
             && url.toString(QUrl::FullyEncoded) != SiteExtras::typingPage(m_typingRecord))
             typingEvidence();
@@ -468,6 +471,8 @@ void TfrmAddWebsite::typingRecorded(const QString &recordJson)
         return;
     m_typingRecord = record;
     m_typingSubmitted = true;
+    // The page the user typed into names the site, as the form's page does for a request.
+    m_typingPageTitle = m_browser ? m_browser->title() : QString();
 }
 
 void TfrmAddWebsite::typingEvidence()
@@ -498,7 +503,7 @@ void TfrmAddWebsite::learnByTyping()
     m_resultAddress = m_browser ? m_browser->locationUrl() : QUrl();
     m_checked = true;
     m_verdictMode = QString::fromLatin1(SiteExtras::kReplayTyping);
-    m_edName->setText(CutSearchPageTitle(m_resultTitle));
+    m_edName->setText(CutSearchPageTitle(m_typingPageTitle));
     setStep(Step::NameSite);
     showReplayWay(QStringLiteral("Site learnt (by typing): no request carried the values you typed, so "
                                  "Korvalt will type the terms into this page and set the search off as "
@@ -514,14 +519,7 @@ void TfrmAddWebsite::maybeStartCheck()
     ReplayCheckRequest request;
     request.addressTemplate = m_addressTemplate;
     request.bodyTemplate = m_bodyTemplate;
-    request.extras.charset = m_learntForm.charset.isEmpty() ? request.extras.charset : m_learntForm.charset;
-    if (!m_learntForm.enctype.isEmpty())
-        request.extras.enctype = m_learntForm.enctype;
-    request.extras.formPage = m_learntForm.formPage;
-    request.extras.formLocator = m_learntForm.formLocator;
-    request.extras.volatileFields = m_volatileFields;
-    request.extras.typing = m_typingRecord;
-    request.extras.resultTitle = m_resultTitle;
+    request.extras = learntExtras();
     request.resultAddress = m_resultAddress;
     request.logsIn = !m_loginAddress.isEmpty();
     if (!readSearchTexts(request.searchTexts))
@@ -846,16 +844,7 @@ void TfrmAddWebsite::bOKClick()
         // A search learnt from a form is replayed in the form's charset and enctype; one learnt by
         // typing, or that may have to be typed, keeps where and how the user typed.
         if (!m_learntForm.charset.isEmpty() || !m_typingRecord.isEmpty()) {
-            SiteExtras::Extras extras;
-            if (!m_learntForm.charset.isEmpty())
-                extras.charset = m_learntForm.charset;
-            if (!m_learntForm.enctype.isEmpty())
-                extras.enctype = m_learntForm.enctype;
-            extras.formPage = m_learntForm.formPage;
-            extras.formLocator = m_learntForm.formLocator;
-            extras.volatileFields = m_volatileFields;
-            extras.typing = m_typingRecord;
-            extras.resultTitle = m_resultTitle;
+            SiteExtras::Extras extras = learntExtras();
             extras.replayMode = mode;
             SiteExtras(m_db).write(m_db.lastInsertRowId(), extras);
         }
@@ -880,9 +869,27 @@ void TfrmAddWebsite::bCancelClick()
 
 QString TfrmAddWebsite::learntRequestText() const
 {
+    SiteExtras::Extras extras = learntExtras();
+    extras.replayMode = replayMode();
     return describeLearntRequest(
-        { m_addressTemplate, m_bodyTemplate, m_loginAddress, m_loginBody, m_learntForm.charset },
-        m_previewer);
+               { m_addressTemplate, m_bodyTemplate, m_loginAddress, m_loginBody, m_learntForm.charset },
+               m_previewer)
+        + QLatin1Char('\n') + describeReplayWay(extras);
+}
+
+SiteExtras::Extras TfrmAddWebsite::learntExtras() const
+{
+    SiteExtras::Extras extras;
+    if (!m_learntForm.charset.isEmpty())
+        extras.charset = m_learntForm.charset;
+    if (!m_learntForm.enctype.isEmpty())
+        extras.enctype = m_learntForm.enctype;
+    extras.formPage = m_learntForm.formPage;
+    extras.formLocator = m_learntForm.formLocator;
+    extras.volatileFields = m_volatileFields;
+    extras.typing = m_typingRecord;
+    extras.resultTitle = m_resultTitle;
+    return extras;
 }
 
 void TfrmAddWebsite::bShowRequestClick()

@@ -131,6 +131,8 @@ private:
     void maybeStartCheck();
     void dropCheck();
     void showReplayWay(const QString &text);
+    // What Save keeps beside the site's row, but for the replay mode.
+    SiteExtras::Extras learntExtras() const;
     void returnToAddressEntry();
 
     void navigateStep();
@@ -179,6 +181,7 @@ private:
     ReplayChecker m_checker;
     BrowserFactory m_cleanBrowsers;
     QString m_typingRecord;
+    QString m_typingPageTitle;
     bool m_typingSubmitted = false; // placeholders typed and a search set off, nothing learnt yet
     bool m_learntByTyping = false;
     QTimer *m_typingTimer = nullptr;

@@ -249,14 +249,18 @@ QString TfrmEditSite::requestText() const
         trimBlanks(txtLoginURL->text()), trimBlanks(txtLoginPost->text()), QString() };
     bool isId = false;
     const qint64 id = m_siteId.toLongLong(&isId);
+    SiteExtras::Extras extras;
     if (isId) {
         try {
-            request.charset = SiteExtras(m_db).read(id).charset;
+            extras = SiteExtras(m_db).read(id);
+            request.charset = extras.charset;
         } catch (const DatabaseError &) {
             // Only shown here; the request reads as well without it.
         }
     }
-    return describeLearntRequest(request, m_previewer);
+    // The way as the box holds it now.
+    extras.replayMode = replayMode();
+    return describeLearntRequest(request, m_previewer) + QLatin1Char('\n') + describeReplayWay(extras);
 }
 
 void TfrmEditSite::bShowRequestClick()

@@ -1,5 +1,8 @@
 #include "learntrequest.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace {
@@ -61,4 +64,58 @@ QString describeLearntRequest(const LearntRequest &request, const RequestPreview
         }
     }
     return text;
+}
+
+namespace {
+
+// How a field or an element of a typing record is found again, in a few words.
+QString describeLocator(const QJsonObject &locator)
+{
+    QStringList parts;
+    if (!locator.value(QStringLiteral("id")).toString().isEmpty())
+        parts << QStringLiteral("#") + locator.value(QStringLiteral("id")).toString();
+    if (!locator.value(QStringLiteral("name")).toString().isEmpty())
+        parts << QStringLiteral("name \"%1\"").arg(locator.value(QStringLiteral("name")).toString());
+    if (!locator.value(QStringLiteral("label")).toString().isEmpty())
+        parts << QStringLiteral("label \"%1\"").arg(locator.value(QStringLiteral("label")).toString());
+    if (!locator.value(QStringLiteral("text")).toString().isEmpty())
+        parts << QStringLiteral("\"%1\"").arg(locator.value(QStringLiteral("text")).toString());
+    if (parts.isEmpty() && locator.contains(QStringLiteral("index")))
+        parts << QStringLiteral("number %1 on the page")
+                     .arg(locator.value(QStringLiteral("index")).toInt() + 1);
+    const QString tag = locator.value(QStringLiteral("tag")).toString();
+    return (tag.isEmpty() ? QString() : tag + QLatin1Char(' ')) + parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString describeReplayWay(const SiteExtras::Extras &extras)
+{
+    if (extras.replaysByTyping()) {
+        const QJsonObject record = QJsonDocument::fromJson(extras.typing.toUtf8()).object();
+        QString text = QStringLiteral("Way of searching: typing into the site's page\n");
+        text += line(QStringLiteral("Page"), record.value(QStringLiteral("page")).toString());
+        const QJsonArray fields = record.value(QStringLiteral("fields")).toArray();
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const QJsonObject field = fields.at(i).toObject();
+            text += line(QStringLiteral("Field %1").arg(i + 1),
+                QStringLiteral("%1 \u2190 %2")
+                    .arg(describeLocator(field.value(QStringLiteral("locator")).toObject()),
+                        field.value(QStringLiteral("value")).toString()));
+        }
+        const QJsonObject submit = record.value(QStringLiteral("submit")).toObject();
+        text += line(QStringLiteral("Then"),
+            submit.value(QStringLiteral("how")).toString() == QLatin1String("click")
+                ? QStringLiteral("a click on %1")
+                      .arg(describeLocator(submit.value(QStringLiteral("locator")).toObject()))
+                : QStringLiteral("Enter in field %1").arg(submit.value(QStringLiteral("field")).toInt() + 1));
+        return text;
+    }
+    if (extras.replaysFresh()) {
+        QString text = QStringLiteral("Way of searching: loading the form first (one-time values)\n");
+        text += line(QStringLiteral("Page"), extras.formPage);
+        text += line(QStringLiteral("Fresh"), extras.volatileFields.join(QStringLiteral(", ")));
+        return text;
+    }
+    return QStringLiteral("Way of searching: sending the learnt request\n");
 }

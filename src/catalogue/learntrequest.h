@@ -55,3 +55,8 @@ struct ReplayCheckRequest
 // cancels. done is called once with the replay mode (SiteExtras) and a sentence for the user.
 using ReplayChecker = std::function<QObject *(const ReplayCheckRequest &request,
     std::function<void(const QString &mode, const QString &message)> done)>;
+
+// The way a site is searched, in readable form, for "Show Request...": the learnt request, the form
+// page and the fields taken from it afresh, or the page typed into with each field, what is typed
+// there and how the search is set off.
+QString describeReplayWay(const SiteExtras::Extras &extras);

@@ -155,7 +155,9 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
                                          "  Method:   GET\n"
                                          "  Address:  http://a.test/login\n")));
     QVERIFY2(text.contains(QStringLiteral("  POST http://a.test/find\n")), qPrintable(text));
-    QVERIFY2(text.endsWith(QStringLiteral("  q=red+shoes&lang=ru\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n  q=red+shoes&lang=ru\n")), qPrintable(text));
+    QVERIFY2(
+        text.endsWith(QStringLiteral("\nWay of searching: sending the learnt request\n")), qPrintable(text));
     // Nothing was saved by looking.
     QCOMPARE(siteColumn(h, QStringLiteral("site_post"), QStringLiteral("1")),
         QStringLiteral("q=[ZPQ-SEARCH-TERM]&x=1"));

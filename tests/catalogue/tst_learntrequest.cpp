@@ -10,6 +10,8 @@ class TestLearntRequest : public QObject
 private slots:
     void readableForm_data();
     void readableForm();
+    void readableWay_data();
+    void readableWay();
 };
 
 void TestLearntRequest::readableForm_data()
@@ -102,6 +104,39 @@ void TestLearntRequest::readableForm()
     // The preview is of the search request in the form's charset, never of the login step.
     if (withPreview)
         QCOMPARE(asked, (QStringList { address, body, charset }));
+}
+
+void TestLearntRequest::readableWay_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("request") << QString() << "Way of searching: sending the learnt request\n";
+    QTest::newRow("fresh") << "fresh"
+                           << "Way of searching: loading the form first (one-time values)\n"
+                              "  Page:     http://a.test/\n"
+                              "  Fresh:    csrf, __VIEWSTATE\n";
+    QTest::newRow("typing") << "typing"
+                            << "Way of searching: typing into the site's page\n"
+                               "  Page:     http://a.test/\n"
+                               "  Field 1:  input #q, name \"q\" \u2190 [ZPQ-SEARCH-TERM]\n"
+                               "  Field 2:  number 3 on the page \u2190 in [ZPQ-2]\n"
+                               "  Then:     a click on button #go, \"Search\"\n";
+}
+
+void TestLearntRequest::readableWay()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, expected);
+    SiteExtras::Extras extras;
+    extras.replayMode = mode;
+    extras.formPage = QStringLiteral("http://a.test/");
+    extras.volatileFields = QStringList { QStringLiteral("csrf"), QStringLiteral("__VIEWSTATE") };
+    extras.typing = QStringLiteral(
+        "{\"page\":\"http://a.test/\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\",\"locator\":{\"id\":\"q\","
+        "\"name\":\"q\",\"tag\":\"input\",\"index\":0}},{\"value\":\"in "
+        "[ZPQ-2]\",\"locator\":{\"index\":2}}],"
+        "\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"go\",\"text\":\"Search\",\"tag\":\"button\"}}}");
+    QCOMPARE(describeReplayWay(extras), expected);
 }
 
 QTEST_MAIN(TestLearntRequest)
