@@ -47,6 +47,9 @@ constexpr qint64 kSameSubmissionMs = 250;
 // often they are looked for meanwhile.
 constexpr qint64 kTypingReadyMs = 3000;
 constexpr int kTypingRetryMs = 200;
+// What one typing may hold: more fields than a search form has, longer texts than a search term.
+constexpr qsizetype kMaxTypedFields = 32;
+constexpr qsizetype kMaxTypedText = 2000;
 
 QString resourceText(const QString &path)
 {
@@ -773,10 +776,20 @@ void WebEngineBrowser::typeIntoPage(
     run->fields = record.value(QStringLiteral("fields")).toArray();
     run->submit = record.value(QStringLiteral("submit")).toObject();
     const QString how = run->submit.value(QStringLiteral("how")).toString();
-    if (how != QLatin1String("enter") && how != QLatin1String("click")) {
+    QString refused;
+    if (how != QLatin1String("enter") && how != QLatin1String("click"))
+        refused = QStringLiteral("the typing record cannot be read");
+    // Each character is a key event sent at once: a record from a damaged or hostile project must
+    // not hold the window up.
+    if (refused.isEmpty() && run->fields.size() > kMaxTypedFields)
+        refused = QStringLiteral("the typing record has too many fields");
+    for (qsizetype i = 0; refused.isEmpty() && i < run->fields.size() && i < values.size(); ++i) {
+        if (values.at(i).size() > kMaxTypedText)
+            refused = QStringLiteral("the text to type is too long");
+    }
+    if (!refused.isEmpty()) {
         QMetaObject::invokeMethod(
-            this, [run] { run->finish(false, QStringLiteral("the typing record cannot be read")); },
-            Qt::QueuedConnection);
+            this, [run, refused] { run->finish(false, refused); }, Qt::QueuedConnection);
         return;
     }
     // Everything is looked for first, so that nothing is typed into a page that cannot be searched.

@@ -405,6 +405,12 @@ void TestTyping::missingThingsSubmitNothing_data()
                                  << "the search button is gone";
     QTest::newRow("not a record") << "{"
                                   << "the typing record cannot be read";
+    QJsonArray many;
+    for (int i = 0; i < 33; ++i)
+        many.append(QJsonObject { { "locator", QJsonObject { { "id", "q" } } } });
+    QTest::newRow("more fields than any search form")
+        << json({ { "fields", many }, { "submit", QJsonObject { { "how", "enter" }, { "field", 0 } } } })
+        << "the typing record has too many fields";
 }
 
 void TestTyping::missingThingsSubmitNothing()
@@ -417,6 +423,12 @@ void TestTyping::missingThingsSubmitNothing()
     const auto outcome = play(browser.get(), record, { "typed" });
     QVERIFY(outcome);
     QCOMPARE(*outcome, Outcome(false, reason));
+    // Nor is a text longer than any search term typed, in a record that is sound.
+    const auto tooLong
+        = play(browser.get(), clickRecord({ { "id", "q" } }, { { "id", "go" }, { "tag", "button" } }),
+            { QString(2001, QLatin1Char('x')) });
+    QVERIFY(tooLong);
+    QCOMPARE(*tooLong, Outcome(false, QStringLiteral("the text to type is too long")));
     // Nothing was typed and nothing sent.
     QCOMPARE(
         runJavaScript(browser->page(), "q.value + '|' + log.length").toString(), QStringLiteral("old|0"));
