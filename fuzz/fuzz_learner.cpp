@@ -32,5 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PlaceholderToken(f.at(2));
     if (CutSearchPageTitle(f.at(7)).size() > f.at(7).size())
         std::abort();
+
+    // A typing record as a page's report or a project file may hold it, whatever it is.
+    const QString record = learnTypingRecord(f.at(0), input.searchTexts);
+    if (!record.isEmpty() && learnTypingRecord(record, input.searchTexts).isEmpty())
+        std::abort(); // a learnt record still holds its tokens' texts and its way of setting off
+    carriesPlaceholder(f.at(6), input.searchTexts);
     return 0;
 }

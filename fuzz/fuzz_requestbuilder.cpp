@@ -4,8 +4,12 @@
 #include "search/requestbuilder.h"
 #include "store/charsetencoding.h"
 #include "store/formencoding.h"
+#include "store/siteextras.h"
 #include "store/webaddress.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 #include <cstdlib>
@@ -53,5 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool ok = false;
     isPostFlag(f.at(4), &ok);
     isSendableAddress(f.at(0));
+    // A stored typing record from any project: the texts to type, one per field it holds.
+    const QStringList typed = typingValues(f.at(1), fields);
+    const QJsonArray recorded
+        = QJsonDocument::fromJson(f.at(1).toUtf8()).object().value(QStringLiteral("fields")).toArray();
+    if (typed.size() != recorded.size())
+        std::abort();
+    SiteExtras::typingPage(f.at(1));
     return 0;
 }
