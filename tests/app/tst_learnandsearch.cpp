@@ -50,12 +50,8 @@ void TestLearnAndSearch::learnThenSearch()
     TfrmMain &window = h.start(QString(), QSize(1400, 900));
     QVERIFY(prompter.shown.isEmpty());
 
-    TfrmAddWebsite *dialog = window.addWebsiteDialog();
-    QVERIFY(dialog->prepare());
-    dialog->show();
-    auto *address = dialog->findChild<QLineEdit *>(QStringLiteral("edAddress"));
-    address->setText(server.url(QStringLiteral("/")).toString());
-    QTest::keyClick(address, Qt::Key_Return);
+    TfrmAddWebsite *dialog = h.openAddWebsite(server.url(QStringLiteral("/")));
+    QVERIFY(dialog);
     auto *page = static_cast<WebEngineBrowser *>(dialog->browser())->page();
     QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Find shoes | Shoe Shop"), 20000);
     runJavaScript(page,
@@ -67,11 +63,7 @@ void TestLearnAndSearch::learnThenSearch()
     QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("edName"))->text(), QStringLiteral("Shoe Shop"));
     QTRY_VERIFY_WITH_TIMEOUT(page->title() == QStringLiteral("Results"), 10000);
     shot(dialog, QStringLiteral("learnt"));
-    dialog->findChild<QComboBox *>(QStringLiteral("lstCategories"))->setCurrentIndex(0);
-    dialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
-    QVERIFY(!dialog->isVisible());
-    QCOMPARE(dialog->tag(), 1);
-    window.siteAdded(); // what the command does once the modal dialog has closed
+    QVERIFY(h.saveLearntSite(dialog));
 
     QCOMPARE(window.selection().sites().count(), 1);
     QCOMPARE(window.selection().sites().entry(0).name, QStringLiteral("Shoe Shop"));

@@ -79,12 +79,8 @@ void TestLearnAndSearchCharset::learnThenSearch()
     MainWindowHarness h;
     h.useRealBrowsers();
     TfrmMain &window = h.start(QString(), QSize(1400, 900));
-    TfrmAddWebsite *dialog = window.addWebsiteDialog();
-    QVERIFY(dialog->prepare());
-    dialog->show();
-    auto *address = dialog->findChild<QLineEdit *>(QStringLiteral("edAddress"));
-    address->setText(server.url(QStringLiteral("/")).toString());
-    QTest::keyClick(address, Qt::Key_Return);
+    TfrmAddWebsite *dialog = h.openAddWebsite(server.url(QStringLiteral("/")));
+    QVERIFY(dialog);
     auto *learning = static_cast<WebEngineBrowser *>(dialog->browser())->page();
     QTRY_COMPARE_WITH_TIMEOUT(learning->title(), QStringLiteral("Find | Shop"), 20000);
     runJavaScript(learning,
@@ -95,10 +91,7 @@ void TestLearnAndSearchCharset::learnThenSearch()
     // must not be taken for the search below.
     QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor("/find").isEmpty(), 20000);
     QCOMPARE(dialog->learntForm().charset, charset);
-    dialog->findChild<QComboBox *>(QStringLiteral("lstCategories"))->setCurrentIndex(0);
-    dialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
-    QCOMPARE(dialog->tag(), 1);
-    window.siteAdded();
+    QVERIFY(h.saveLearntSite(dialog));
     const SiteExtras::Extras extras = SiteExtras(window.database()).read(1);
     QCOMPARE(extras.charset, charset);
     QCOMPARE(extras.enctype, enctype);

@@ -57,12 +57,8 @@ void TestLearnAndSearchFresh::learnThenSearch()
     MainWindowHarness h;
     h.useRealBrowsers();
     TfrmMain &window = h.start(QString(), QSize(1400, 900));
-    TfrmAddWebsite *dialog = window.addWebsiteDialog();
-    QVERIFY(dialog->prepare());
-    dialog->show();
-    auto *address = dialog->findChild<QLineEdit *>(QStringLiteral("edAddress"));
-    address->setText(server.url(QString::fromLatin1(path)).toString());
-    QTest::keyClick(address, Qt::Key_Return);
+    TfrmAddWebsite *dialog = h.openAddWebsite(server.url(QString::fromLatin1(path)));
+    QVERIFY(dialog);
     auto *learning = static_cast<WebEngineBrowser *>(dialog->browser())->page();
     QTRY_COMPARE_WITH_TIMEOUT(learning->title(), QStringLiteral("Search | Shop"), 20000);
     runJavaScript(learning,
@@ -79,10 +75,7 @@ void TestLearnAndSearchFresh::learnThenSearch()
             ? QStringLiteral("Korvalt repeated this search in the background and got the same page: it will "
                              "send the learnt request.")
             : QStringLiteral("This site uses a one-time token; Korvalt will load the form first."));
-    dialog->findChild<QComboBox *>(QStringLiteral("lstCategories"))->setCurrentIndex(0);
-    dialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
-    QCOMPARE(dialog->tag(), 1);
-    window.siteAdded();
+    QVERIFY(h.saveLearntSite(dialog));
     const SiteExtras::Extras extras = SiteExtras(window.database()).read(1);
     QCOMPARE(extras.formPage, server.url(QString::fromLatin1(path)).toString());
     QCOMPARE(extras.volatileFields, volatileFields);

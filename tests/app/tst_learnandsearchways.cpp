@@ -89,13 +89,9 @@ void TestLearnAndSearchWays::learnTypedThenSearch()
     MainWindowHarness h;
     h.useRealBrowsers();
     TfrmMain &window = h.start(QString(), QSize(1400, 900));
-    TfrmAddWebsite *dialog = window.addWebsiteDialog();
-    QVERIFY(dialog->prepare());
-    dialog->show();
-    auto *address = dialog->findChild<QLineEdit *>(QStringLiteral("edAddress"));
     const QString page = server.url(QString::fromLatin1(path)).toString();
-    address->setText(page);
-    QTest::keyClick(address, Qt::Key_Return);
+    TfrmAddWebsite *dialog = h.openAddWebsite(QUrl(page));
+    QVERIFY(dialog);
     Browser *learning = dialog->browser();
     QTRY_COMPARE_WITH_TIMEOUT(learning->title(), QStringLiteral("Search | Shop"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(dialog->step(), TfrmAddWebsite::Step::PerformSearch, 20000);
@@ -116,10 +112,7 @@ void TestLearnAndSearchWays::learnTypedThenSearch()
         QVERIFY2(said.startsWith(QStringLiteral("Site learnt (by typing)")), qPrintable(said));
     else if (mode == QLatin1String("fresh"))
         QCOMPARE(said, QStringLiteral("This site uses a one-time token; Korvalt will load the form first."));
-    dialog->findChild<QComboBox *>(QStringLiteral("lstCategories"))->setCurrentIndex(0);
-    dialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
-    QCOMPARE(dialog->tag(), 1);
-    window.siteAdded();
+    QVERIFY(h.saveLearntSite(dialog));
     QCOMPARE(SiteExtras(window.database()).read(1).replayMode, mode);
 
     // Every value handed out while learning goes stale, as it would by the next day.

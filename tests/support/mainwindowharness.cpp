@@ -1,9 +1,13 @@
 #include "mainwindowharness.h"
 
 #include "app/searchmain.h"
+#include "catalogue/addweb.h"
 #include "ui/browserprofile.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 MainWindowHarness::MainWindowHarness()
@@ -75,4 +79,26 @@ TfrmMain &MainWindowHarness::start(const QString &startupProject, const QSize &s
 void MainWindowHarness::destroyWindow()
 {
     m_window.reset();
+}
+
+TfrmAddWebsite *MainWindowHarness::openAddWebsite(const QUrl &address)
+{
+    TfrmAddWebsite *dialog = m_window->addWebsiteDialog();
+    if (!dialog->prepare())
+        return nullptr;
+    dialog->show();
+    auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("edAddress"));
+    box->setText(address.toString());
+    QTest::keyClick(box, Qt::Key_Return);
+    return dialog;
+}
+
+bool MainWindowHarness::saveLearntSite(TfrmAddWebsite *dialog)
+{
+    dialog->findChild<QComboBox *>(QStringLiteral("lstCategories"))->setCurrentIndex(0);
+    dialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
+    if (dialog->tag() != 1 || dialog->isVisible())
+        return false;
+    m_window->siteAdded(); // what the command does once the modal dialog has closed
+    return true;
 }

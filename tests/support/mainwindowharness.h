@@ -12,6 +12,7 @@
 #include <memory>
 
 class BrowserProfile;
+class TfrmAddWebsite;
 class TfrmMain;
 
 // The main window as a test meets it: a fresh program folder in a temporary directory, a scripted
@@ -53,6 +54,13 @@ public:
     bool hasWindow() const { return bool(m_window); }
     // Deletes the window, as the program does when it ends.
     void destroyWindow();
+
+    // Opens the window's add-website dialog as the command does (without its modal loop) and sends
+    // its browser to address, as a user who types it and presses Enter.
+    TfrmAddWebsite *openAddWebsite(const QUrl &address);
+    // Saves the site learnt in the dialog into the first category and lets the window list it, as
+    // Save and the command do; false when the dialog did not save.
+    bool saveLearntSite(TfrmAddWebsite *dialog);
 
 private:
     QTemporaryDir m_dir;
