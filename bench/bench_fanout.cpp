@@ -12,6 +12,7 @@
 #include "selection/searchfieldspanel.h"
 #include "store/textlines.h"
 #include "ui/browserprofile.h"
+#include "webbench.h"
 #include "webwait.h"
 
 #include <QApplication>
@@ -70,10 +71,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    prepareWebEngineForTests();
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareWebBenchmark();
     QApplication app(argc, argv);
 
     QList<int> counts;

@@ -17,6 +17,7 @@
 #include "store/database.h"
 #include "trickysites.h"
 #include "ui/browserprofile.h"
+#include "webbench.h"
 #include "webwait.h"
 
 #include <QApplication>
@@ -64,10 +65,7 @@ int requestsSeen(const HttpServer &server)
 
 int main(int argc, char **argv)
 {
-    prepareWebEngineForTests();
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareWebBenchmark();
     QApplication app(argc, argv);
 
     HttpServer server;

@@ -11,6 +11,7 @@
 #include "selection/siteselection.h"
 #include "store/siteextras.h"
 #include "ui/browserprofile.h"
+#include "webbench.h"
 #include "webwait.h"
 
 #include <QApplication>
@@ -27,10 +28,7 @@ namespace {
 
 int main(int argc, char **argv)
 {
-    prepareWebEngineForTests();
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareWebBenchmark();
     QApplication app(argc, argv);
 
     // One server per site: real sites are separate hosts, and a browser limits its connections
