@@ -156,6 +156,10 @@ QStringList volatileFormFields(const QString &addressTemplate, const QString &bo
         const auto sent = learnt.constFind(formEncodeIn(it.key(), charset));
         if (sent == learnt.constEnd() || sent->contains(u'[') || found.contains(it.key()))
             continue;
+        // Empty on a fresh visit but not in the learnt request: the page's script filled it as the
+        // form was sent (a postback's target, a computed value). A fresh read would empty it.
+        if (it.value().isEmpty())
+            continue;
         if (*sent != formEncodeIn(it.value(), charset) || tokenName.match(it.key()).hasMatch())
             found << it.key();
     }

@@ -69,8 +69,9 @@ LearnerResult learnRequest(const LearnerInput &input);
 // fields as a second visit of its page finds them (name -> value). A field counts when the learnt
 // request (the body's entries, else the address's query) carries it without a placeholder and its
 // value there differs from the second visit's, or when its name marks it as a token that a site
-// may keep for a whole session (csrf, xsrf, token, nonce, view state, event validation). Sorted by
-// name, each once.
+// may keep for a whole session (csrf, xsrf, token, nonce, view state, event validation). A field
+// that is empty on the second visit never counts: the page's script fills it as the form is sent,
+// and a fresh read would empty it. Sorted by name, each once.
 QStringList volatileFormFields(const QString &addressTemplate, const QString &bodyTemplate,
     const QMap<QString, QString> &freshHidden, const QString &charset);
 

@@ -312,6 +312,12 @@ void TestLearner::findsVolatileFields_data()
         << "UTF-8" << QStringList();
     QTest::newRow("no query, no body")
         << "http://h/s" << QString() << HiddenFields { { "token", "1" } } << "UTF-8" << QStringList();
+    QTest::newRow("fields the page's script fills as the form is sent keep their learnt values")
+        << "http://h/s.aspx"
+        << "__EVENTTARGET=ctl00%24btnGo&__EVENTARGUMENT=&__VIEWSTATE=v1&ts=1700000000&q=[ZPQ-SEARCH-TERM]"
+        << HiddenFields { { "__EVENTTARGET", "" }, { "__EVENTARGUMENT", "" }, { "__VIEWSTATE", "v2" },
+               { "ts", "" } }
+        << "UTF-8" << QStringList { "__VIEWSTATE" };
 }
 
 void TestLearner::findsVolatileFields()
