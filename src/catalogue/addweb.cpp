@@ -372,10 +372,14 @@ void TfrmAddWebsite::createBrowser()
     // A search that no request can carry is learnt from the user's typing.
     m_browser->setWatchRequests(true);
     connect(m_browser, &Browser::typingRecorded, this, &TfrmAddWebsite::typingRecorded);
-    connect(m_browser, &Browser::requestMade, this, [this](const QUrl &url) {
+    connect(m_browser, &Browser::requestMade, this, [this](const QUrl &url, const QByteArray &method) {
+        if (!m_typingSubmitted || m_learnt)
+            return;
+        // A script's search shows in its request: the terms in its address, or a body (which the
+        // browser cannot see) sent right after the user set the search off.
         QStringList texts;
-        if (m_typingSubmitted && !m_learnt && readSearchTexts(texts)
-            && carriesPlaceholder(url.toString(QUrl::FullyEncoded), texts))
+        if (method != "GET"
+            || (readSearchTexts(texts) && carriesPlaceholder(url.toString(QUrl::FullyEncoded), texts)))
             typingEvidence();
     });
     connect(m_browser, &Browser::addressChanged, this, [this](const QUrl &url) {

@@ -143,8 +143,9 @@ signals:
     // The top page's address has changed, with a new document or without one (history.pushState,
     // replaceState, a fragment): every change of locationUrl().
     void addressChanged(const QUrl &url);
-    // While setWatchRequests is on: the page (or one of its frames) is making a request for url.
-    void requestMade(const QUrl &url);
+    // While setWatchRequests is on: the page (or one of its frames) is making a request for url,
+    // with method ("GET", "POST", ...). The request's body cannot be seen.
+    void requestMade(const QUrl &url, const QByteArray &method = QByteArrayLiteral("GET"));
     // The user has set off a search in the top page after typing into its text fields: pressed Enter
     // in one, clicked an element, or a form was submitted. Only real user input counts, never the
     // page's own scripts. recordJson, fit to be stored and given to typeIntoPage:

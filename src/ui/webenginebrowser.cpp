@@ -162,7 +162,10 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
         QMetaObject::invokeMethod(
-            m_browser, [browser = m_browser, url = info.requestUrl()] { emit browser->requestMade(url); },
+            m_browser,
+            [browser = m_browser, url = info.requestUrl(), method = info.requestMethod()] {
+                emit browser->requestMade(url, method);
+            },
             Qt::QueuedConnection);
     }
 

@@ -26,12 +26,13 @@ Q_DECLARE_METATYPE(TrickySites::Kind)
 
 namespace {
 
-// The user's own typing: the placeholder into the field named q, then Enter or a click on #go.
-QString userTyping(const QString &page, bool enter)
+// The user's own typing: the placeholder into the field named q (the page's first field), then
+// Enter or a click on #go, an input or a button.
+QString userTyping(const QString &page, bool enter, const QString &buttonTag)
 {
     const QString submit = enter
         ? QStringLiteral("{\"how\":\"enter\",\"field\":0}")
-        : QStringLiteral("{\"how\":\"click\",\"locator\":{\"id\":\"go\",\"tag\":\"input\"}}");
+        : QStringLiteral("{\"how\":\"click\",\"locator\":{\"id\":\"go\",\"tag\":\"%1\"}}").arg(buttonTag);
     return QStringLiteral(
         "{\"page\":\"%1\",\"fields\":[{\"value\":\"\",\"locator\":{\"name\":\"q\",\"index\":0}}],"
         "\"submit\":%2}")
@@ -67,6 +68,8 @@ void TestLearnAndSearchWays::learnTypedThenSearch_data()
         << TrickySites::Kind::ViewState << false << false << QStringLiteral("fresh");
     QTest::newRow("single-page search by fetch and pushState: typing")
         << TrickySites::Kind::Spa << true << true << QStringLiteral("typing");
+    QTest::newRow("script posts JSON and changes neither address nor title: typing")
+        << TrickySites::Kind::SpaPost << false << true << QStringLiteral("typing");
     QTest::newRow("submit handler lower-cases the term: typing")
         << TrickySites::Kind::Lower << true << true << QStringLiteral("typing");
     QTest::newRow("script adds a time stamp: the check picks typing")
@@ -96,7 +99,9 @@ void TestLearnAndSearchWays::learnTypedThenSearch()
     QTRY_COMPARE_WITH_TIMEOUT(learning->title(), QStringLiteral("Search | Shop"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(dialog->step(), TfrmAddWebsite::Step::PerformSearch, 20000);
     bool typed = false;
-    learning->typeIntoPage(userTyping(page, enter), { QStringLiteral("ZPQ-SEARCH-TERM") },
+    const QString buttonTag
+        = kind == TrickySites::Kind::SpaPost ? QStringLiteral("button") : QStringLiteral("input");
+    learning->typeIntoPage(userTyping(page, enter, buttonTag), { QStringLiteral("ZPQ-SEARCH-TERM") },
         [&typed](bool ok, const QString &reason) {
             QVERIFY2(ok, qPrintable(reason));
             typed = true;

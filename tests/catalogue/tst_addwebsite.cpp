@@ -679,6 +679,9 @@ void TestAddWebsite::learnsByTyping_data()
     QTest::newRow("a page loads that no request learnt")
         << "ZPQ-SEARCH-TERM"
         << "load http://shop.example/find?q=zpq-search-term" << true;
+    QTest::newRow("a script's post, whose body cannot be seen")
+        << "ZPQ-SEARCH-TERM"
+        << "post http://shop.example/api/search" << true;
     QTest::newRow("a request that does not carry it") << "ZPQ-SEARCH-TERM"
                                                       << "request http://shop.example/pixel.gif" << false;
     QTest::newRow("typing without the placeholder") << "something else"
@@ -699,6 +702,8 @@ void TestAddWebsite::learnsByTyping()
     const QUrl url(sign.section(QLatin1Char(' '), 1));
     if (kind == QLatin1String("request")) {
         emit browser->requestMade(url);
+    } else if (kind == QLatin1String("post")) {
+        emit browser->requestMade(url, "POST");
     } else if (kind == QLatin1String("address")) {
         browser->currentUrl = url;
         emit browser->addressChanged(url);

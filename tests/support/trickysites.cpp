@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 #include <QUuid>
 
@@ -99,7 +100,7 @@ const QString TrickySites::kTermToken = QStringLiteral("[ZPQ-SEARCH-TERM]");
 QList<TrickySites::Kind> TrickySites::kinds()
 {
     return { Kind::Plain, Kind::Once, Kind::Session, Kind::SessionKey, Kind::ViewState, Kind::Spa,
-        Kind::Lower, Kind::Stamp };
+        Kind::SpaPost, Kind::Lower, Kind::Stamp };
 }
 
 QByteArray TrickySites::path(Kind kind)
@@ -117,6 +118,8 @@ QByteArray TrickySites::path(Kind kind)
         return "/viewstate";
     case Kind::Spa:
         return "/spa";
+    case Kind::SpaPost:
+        return "/spapost";
     case Kind::Lower:
         return "/lower";
     case Kind::Stamp:
@@ -143,7 +146,7 @@ HttpServer::Response TrickySites::answer(const HttpServer::Request &request)
             response = searchPage(kind, request);
         }
     }
-    if (requested.endsWith("/find") || requested == "/spa/api")
+    if (requested.endsWith("/find") || requested.endsWith("/api"))
         response = search(request);
     response.delayMs = answerDelayMs;
     return response;
@@ -214,6 +217,20 @@ q.addEventListener('keydown', e => { if (e.key === 'Enter') search(); });
 document.getElementById('go').addEventListener('click', search);
 })();
 </script>)");
+    case Kind::SpaPost:
+        return page(R"(<label>Find <input id="find"></label><button id="go">Search</button><p id="term"></p>
+<script>
+(() => {
+const box = document.getElementById('find');
+function search() {
+    fetch('/spapost/api', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ query: box.value }) }).then(r => r.text()).then(term => {
+        document.getElementById('term').textContent = term;
+    });
+}
+document.getElementById('go').addEventListener('click', search);
+})();
+</script>)");
     case Kind::Lower:
         return page(
             R"(<form id="f" action="/lower/find"><input id="q" name="q"><input type="submit" id="go"></form>
@@ -250,6 +267,14 @@ HttpServer::Response TrickySites::search(const HttpServer::Request &request)
     const QByteArray path = request.path();
     const QByteArray entries = request.method == "POST" ? request.body : request.query();
     const QString term = entryValue(entries, "q");
+    if (path == "/spapost/api") {
+        const QString query
+            = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("query")).toString();
+        HttpServer::Response response = HttpServer::Response::html(query.toUtf8());
+        response.contentType = "text/plain; charset=utf-8";
+        note(response, query);
+        return response;
+    }
     if (path == "/spa/api") {
         HttpServer::Response response = HttpServer::Response::html(term.toUtf8());
         response.contentType = "text/plain; charset=utf-8";
@@ -332,6 +357,9 @@ TrickySites::Learnt TrickySites::learnt(Kind kind, const HttpServer &server, con
         // The address the page pushed; loading it shows the empty search page.
         l.site.url = at + QStringLiteral("?q=") + kTermToken;
         break;
+    case Kind::SpaPost:
+        l.site.url = at;
+        break;
     case Kind::Lower:
         l.site.url = find + QStringLiteral("?q=") + kTermToken;
         l.extras.formLocator = locator(QStringLiteral("f"), QString(), find, 0);
@@ -348,6 +376,14 @@ TrickySites::Learnt TrickySites::learnt(Kind kind, const HttpServer &server, con
     if (kind == Kind::Spa || kind == Kind::Lower || kind == Kind::Stamp) {
         l.extras.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
         l.extras.typing = typingRecord(at);
+    }
+    if (kind == Kind::SpaPost) {
+        l.extras.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
+        l.extras.typing = QStringLiteral(
+            "{\"page\":\"%1\",\"fields\":[{\"value\":\"%2\",\"locator\":{\"label\":\"Find\","
+            "\"tag\":\"input\",\"index\":0}}],\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"go\","
+            "\"tag\":\"button\",\"index\":0}}}")
+                              .arg(at, kTermToken);
     }
     return l;
 }

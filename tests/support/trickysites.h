@@ -28,6 +28,9 @@ class Database;
 //                          "/spa/api?q=TERM" and shows its answer in place, pushes "/spa?q=TERM" and
 //                          retitles the page "Results". The page never navigates, and loading
 //                          "/spa?q=TERM" shows the empty search page: only typing searches it.
+//   SpaPost   "/spapost"   no form and no name: a click on <button id="go"> posts the text of the box
+//                          labelled "Find" as JSON to "/spapost/api" and shows the answer in place;
+//                          neither the page's address nor its title changes.
 //   Lower     "/lower"     a GET form whose submit handler lower-cases the term, to "/lower/find";
 //                          a replayed request is accepted but shows the term as it was sent.
 //   Stamp     "/stamp"     a POST form whose submit handler adds a hidden "ts" of Date.now(), to
@@ -49,6 +52,7 @@ public:
         SessionKey,
         ViewState,
         Spa,
+        SpaPost,
         Lower,
         Stamp
     };
