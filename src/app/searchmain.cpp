@@ -215,14 +215,20 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     // A newly learnt site is searched the first way that repeats the user's own search.
     m_addWebsite->setReplayChecker([this](const ReplayCheckRequest &request,
                                        std::function<void(const QString &, const QString &)> done) {
-        SiteTrial::Site site { request.addressTemplate, request.bodyTemplate, !request.bodyTemplate.isEmpty(),
-            request.extras };
+        SiteTrial::Site site;
+        site.addressTemplate = request.addressTemplate;
+        site.bodyTemplate = request.bodyTemplate;
+        site.post = !request.bodyTemplate.isEmpty();
+        site.extras = request.extras;
+        site.loginAddress = request.loginAddress;
+        site.loginBody = request.loginBody;
         QVector<FieldValue> values;
         for (const QString &text : request.searchTexts)
             values.append({ text, text });
         // Tried as a newcomer, so that a value of the user's session does not pass for one that
         // holds every time; a site that logs in is tried with the user's cookies.
-        const BrowserFactory browsers = m_cleanBrowsers && !request.logsIn ? m_cleanBrowsers : m_browsers;
+        const BrowserFactory browsers
+            = m_cleanBrowsers && request.loginAddress.isEmpty() ? m_cleanBrowsers : m_browsers;
         auto *check = new ReplayWayCheck(browsers, site, values, request.resultAddress, this);
         connect(check, &ReplayWayCheck::decided, this, std::move(done));
         check->start();

@@ -525,7 +525,8 @@ void TfrmAddWebsite::maybeStartCheck()
     request.bodyTemplate = m_bodyTemplate;
     request.extras = learntExtras();
     request.resultAddress = m_resultAddress;
-    request.logsIn = !m_loginAddress.isEmpty();
+    request.loginAddress = m_loginAddress;
+    request.loginBody = m_loginBody;
     if (!readSearchTexts(request.searchTexts))
         return;
     showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026"));

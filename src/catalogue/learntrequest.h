@@ -45,9 +45,10 @@ struct ReplayCheckRequest
     SiteExtras::Extras extras; // with the typing record and the title of the page the user saw
     QUrl resultAddress; // where that page was
     QStringList searchTexts; // every search field's placeholder text, in table order
-    // The site logs in before it searches: it is tried with the user's own cookies, not as a
-    // newcomer.
-    bool logsIn = false;
+    // The login request the site sends before it searches, when it has one: it is tried logged in,
+    // with the user's own cookies, not as a newcomer.
+    QString loginAddress;
+    QString loginBody;
 };
 
 // Tries a newly learnt site's search out of sight and decides how it is to be searched; the search

@@ -54,6 +54,9 @@ void SiteTester::start()
         check.site.addressTemplate = site.url;
         check.site.bodyTemplate = site.post;
         check.site.post = isPostFlag(site.isPost);
+        // Logged in first, as every search run does.
+        check.site.loginAddress = site.loginUrl;
+        check.site.loginBody = site.loginPost;
         if (!fieldsError.isEmpty()) {
             check.notSent = tr("not sent: %1").arg(fieldsError);
         } else {

@@ -79,6 +79,20 @@ void SiteTrial::start()
 {
     m_timeout.start(m_timeoutMs);
     m_filled = FillPlaceholders(m_site.addressTemplate, m_site.bodyTemplate, m_values, m_site.extras.charset);
+    if (m_site.loginAddress.isEmpty()) {
+        startWay();
+        return;
+    }
+    // Logged in first, as a search run does; the search follows once the login page has loaded.
+    m_step = Step::Login;
+    const OutgoingRequest login = buildOutgoingRequest({ m_site.loginAddress, m_site.loginBody },
+        !m_site.loginBody.isEmpty(), QString::fromLatin1(kFormContentType));
+    if (!isSendableAddress(login.address) || !m_browser->navigate(login.address, login.body, login.headers))
+        finish(tr("login: not a web address"));
+}
+
+void SiteTrial::startWay()
+{
     QString first;
     switch (m_way) {
     case Way::Request:
@@ -114,6 +128,12 @@ void SiteTrial::sendSearch(const FilledRequest &filled)
 void SiteTrial::loadEnded(const LoadOutcome &outcome)
 {
     switch (m_step) {
+    case Step::Login:
+        if (outcome.failed())
+            finish(tr("login: %1").arg(outcome.reason()));
+        else
+            startWay();
+        return;
     case Step::FormPage:
         if (outcome.failed()) {
             finish(tr("form page: %1").arg(outcome.reason()));

@@ -39,6 +39,9 @@ public:
         QString bodyTemplate;
         bool post = false;
         SiteExtras::Extras extras;
+        // The login request sent first, when the site has one.
+        QString loginAddress;
+        QString loginBody;
     };
 
     struct Result
@@ -80,6 +83,7 @@ private:
     enum class Step
     {
         Idle,
+        Login, // the login request loads; the way starts once it has
         FormPage, // the form page loads; its volatile fields go into the request then sent
         TypingPage, // the page to type into loads
         Typing, // the terms are being typed
@@ -88,6 +92,7 @@ private:
         Done
     };
 
+    void startWay();
     void loadEnded(const LoadOutcome &outcome);
     void formRead(const QMap<QString, QString> &fresh);
     void typed(bool ok, const QString &reason);

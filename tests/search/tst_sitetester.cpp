@@ -29,6 +29,8 @@ private slots:
     void eachSiteAnswersOrIsNamed();
     void typingSitesAndLearntTitles_data();
     void typingSitesAndLearntTitles();
+    void logsInBeforeItsSearch_data();
+    void logsInBeforeItsSearch();
     void neverMoreThanFourBrowsers();
     void cancelDeletesTheBrowsers();
     void silentSiteTimesOut();
@@ -221,6 +223,44 @@ void TestSiteTester::typingSitesAndLearntTitles()
     QTRY_COMPARE(finished.size(), 1);
     const auto problems = finished.first().first().value<Problems>();
     QCOMPARE(problems.isEmpty() ? QString() : problems.first().reason, problem);
+}
+
+void TestSiteTester::logsInBeforeItsSearch_data()
+{
+    QTest::addColumn<int>("loginStatus");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("logged in, then searched") << 200 << QString();
+    QTest::newRow("the login fails: no search") << 500 << QStringLiteral("login: HTTP 500");
+}
+
+void TestSiteTester::logsInBeforeItsSearch()
+{
+    QFETCH(int, loginStatus);
+    QFETCH(QString, problem);
+    open({ { QStringLiteral("Members"), 1, QStringLiteral("http://m.test/find?q=[ZPQ-SEARCH-TERM]") } });
+    m_window->database().execute(
+        QStringLiteral("UPDATE sites SET login_site_url = ?1, login_site_post = ?2 WHERE ID = 1"),
+        { QStringLiteral("http://m.test/login"), QStringLiteral("user=me&pass=pw") });
+    m_window->selection().showFilteredRecords();
+    QSignalSpy finished(m_tester.get(), &SiteTester::finished);
+    m_tester->start();
+    FakeBrowser *b = m_browsers.latest();
+    QVERIFY(b);
+    QCOMPARE(b->navigations.size(), 1);
+    QCOMPARE(b->navigations.first().address, QStringLiteral("http://m.test/login"));
+    QCOMPARE(b->navigations.first().body, QByteArray("user=me&pass=pw"));
+    b->finishLoad(
+        QUrl(QStringLiteral("http://m.test/welcome")), QStringLiteral("Welcome"), answer(loginStatus));
+    if (problem.isEmpty()) {
+        // The search goes out from the same browser, so the login's cookies go with it.
+        QCOMPARE(b->navigations.size(), 2);
+        QCOMPARE(b->navigations.at(1).address, QStringLiteral("http://m.test/find?q=ZPQ-SEARCH-TERM"));
+        b->finishLoad(QUrl(QStringLiteral("http://m.test/find")), QStringLiteral("Results"), answer(200));
+    }
+    QTRY_COMPARE(finished.size(), 1);
+    const auto problems = finished.first().first().value<Problems>();
+    QCOMPARE(problems.isEmpty() ? QString() : problems.first().reason, problem);
+    QCOMPARE(b->navigations.size(), problem.isEmpty() ? 2 : 1);
 }
 
 void TestSiteTester::neverMoreThanFourBrowsers()
