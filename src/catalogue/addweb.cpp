@@ -41,6 +41,9 @@ namespace {
 // How long after the signs of a typed search a request of the form is still awaited before the
 // search is learnt by typing.
 constexpr int kTypingEvidenceMs = 1200;
+// How long before the report of the user's typing a request of the page's may have gone out and
+// still be the search that typing set off.
+constexpr qint64 kRequestBeforeReportMs = 1500;
 
 QLabel *label(const QString &text, QWidget *parent, const char *name = nullptr)
 {
@@ -373,21 +376,31 @@ void TfrmAddWebsite::createBrowser()
     m_browser->setWatchRequests(true);
     connect(m_browser, &Browser::typingRecorded, this, &TfrmAddWebsite::typingRecorded);
     connect(m_browser, &Browser::requestMade, this, [this](const QUrl &url, const QByteArray &method) {
-        if (!m_typingSubmitted || m_learnt)
+        if (m_learnt || m_step != Step::PerformSearch)
             return;
         // A script's search shows in its request: the terms in its address, or a body (which the
         // browser cannot see) sent right after the user set the search off.
         QStringList texts;
-        if (method != "GET"
-            || (readSearchTexts(texts) && carriesPlaceholder(url.toString(QUrl::FullyEncoded), texts)))
+        if (method == "GET"
+            && !(readSearchTexts(texts) && carriesPlaceholder(url.toString(QUrl::FullyEncoded), texts)))
+            return;
+        if (m_typingSubmitted) {
             typingEvidence();
+            return;
+        }
+        // The page's request can overtake the report of the typing that set it off: it counts when
+        // that report follows soon.
+        m_lastSearchRequest.start();
     });
     connect(m_browser, &Browser::addressChanged, this, [this](const QUrl &url) {
         // A page that changes its address in place (history.pushState) shows it, as a load does.
         if (!url.isEmpty() && !(m_edAddress->hasFocus() && m_edAddress->isModified()))
             m_edAddress->setText(url.toString(QUrl::FullyEncoded));
-        if (m_typingSubmitted && !m_learnt
-            && url.toString(QUrl::FullyEncoded) != SiteExtras::typingPage(m_typingRecord))
+        if (m_learnt || m_step != Step::PerformSearch)
+            return;
+        if (!m_typingSubmitted)
+            m_lastSearchRequest.start(); // as for a request: the report of the typing may follow
+        else if (url.toString(QUrl::FullyEncoded) != SiteExtras::typingPage(m_typingRecord))
             typingEvidence();
     });
     connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
@@ -451,6 +464,7 @@ void TfrmAddWebsite::resetLearning()
     m_volatileFields.clear();
     m_typingRecord.clear();
     m_typingSubmitted = false;
+    m_lastSearchRequest.invalidate();
     m_learntByTyping = false;
     if (m_typingTimer)
         m_typingTimer->stop();
@@ -475,6 +489,8 @@ void TfrmAddWebsite::typingRecorded(const QString &recordJson)
         return;
     m_typingRecord = record;
     m_typingSubmitted = true;
+    if (m_lastSearchRequest.isValid() && m_lastSearchRequest.elapsed() < kRequestBeforeReportMs)
+        typingEvidence();
     // The page the user typed into names the site, as the form's page does for a request.
     m_typingPageTitle = m_browser ? m_browser->title() : QString();
 }

@@ -4,6 +4,7 @@
 #include "ui/browser.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 
@@ -184,6 +185,8 @@ private:
     QString m_typingPageTitle;
     bool m_typingSubmitted = false; // placeholders typed and a search set off, nothing learnt yet
     bool m_learntByTyping = false;
+    // Since a request that may carry a search, or a change of address, came before any typing report.
+    QElapsedTimer m_lastSearchRequest;
     QTimer *m_typingTimer = nullptr;
     bool m_awaitingResult = false; // learnt by request; the result page has not yet loaded
     QString m_resultTitle;

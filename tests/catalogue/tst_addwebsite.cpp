@@ -682,6 +682,12 @@ void TestAddWebsite::learnsByTyping_data()
     QTest::newRow("a script's post, whose body cannot be seen")
         << "ZPQ-SEARCH-TERM"
         << "post http://shop.example/api/search" << true;
+    QTest::newRow("a script's post that overtook the report of the typing")
+        << "ZPQ-SEARCH-TERM"
+        << "early-post http://shop.example/api/search" << true;
+    QTest::newRow("a new address that overtook the report of the typing")
+        << "ZPQ-SEARCH-TERM"
+        << "early-address http://shop.example/search#q=1" << true;
     QTest::newRow("a request that does not carry it") << "ZPQ-SEARCH-TERM"
                                                       << "request http://shop.example/pixel.gif" << false;
     QTest::newRow("typing without the placeholder") << "something else"
@@ -697,9 +703,15 @@ void TestAddWebsite::learnsByTyping()
     f.openAndArm();
     FakeBrowser *browser = f.browser();
     QVERIFY(browser->watchingRequests);
-    emit browser->typingRecorded(typedRecord(typed));
     const QString kind = sign.section(QLatin1Char(' '), 0, 0);
     const QUrl url(sign.section(QLatin1Char(' '), 1));
+    // The page's request, or its new address, may reach Korvalt before the report of the typing
+    // that set it off.
+    if (kind == QLatin1String("early-post"))
+        emit browser->requestMade(url, "POST");
+    if (kind == QLatin1String("early-address"))
+        emit browser->addressChanged(url);
+    emit browser->typingRecorded(typedRecord(typed));
     if (kind == QLatin1String("request")) {
         emit browser->requestMade(url);
     } else if (kind == QLatin1String("post")) {
@@ -707,7 +719,7 @@ void TestAddWebsite::learnsByTyping()
     } else if (kind == QLatin1String("address")) {
         browser->currentUrl = url;
         emit browser->addressChanged(url);
-    } else {
+    } else if (kind == QLatin1String("load")) {
         // The form's request, with the text the page's script changed: nothing to learn from it.
         emit browser->beforeNavigate(url, QByteArray(), true);
         browser->finishLoad(url, QStringLiteral("Results - Books - Example"));
