@@ -384,7 +384,7 @@ void TfrmAddWebsite::createBrowser()
         if (method == "GET"
             && !(readSearchTexts(texts) && carriesPlaceholder(url.toString(QUrl::FullyEncoded), texts)))
             return;
-        if (m_typingSubmitted) {
+        if (!m_typingRecord.isEmpty()) {
             typingEvidence();
             return;
         }
@@ -398,7 +398,7 @@ void TfrmAddWebsite::createBrowser()
             m_edAddress->setText(url.toString(QUrl::FullyEncoded));
         if (m_learnt || m_step != Step::PerformSearch)
             return;
-        if (!m_typingSubmitted)
+        if (m_typingRecord.isEmpty())
             m_lastSearchRequest.start(); // as for a request: the report of the typing may follow
         else if (url.toString(QUrl::FullyEncoded) != SiteExtras::typingPage(m_typingRecord))
             typingEvidence();
@@ -463,7 +463,6 @@ void TfrmAddWebsite::resetLearning()
     dropProbe();
     m_volatileFields.clear();
     m_typingRecord.clear();
-    m_typingSubmitted = false;
     m_lastSearchRequest.invalidate();
     m_learntByTyping = false;
     if (m_typingTimer)
@@ -488,7 +487,6 @@ void TfrmAddWebsite::typingRecorded(const QString &recordJson)
     if (record.isEmpty())
         return;
     m_typingRecord = record;
-    m_typingSubmitted = true;
     if (m_lastSearchRequest.isValid() && m_lastSearchRequest.elapsed() < kRequestBeforeReportMs)
         typingEvidence();
     // The page the user typed into names the site, as the form's page does for a request.
@@ -501,7 +499,7 @@ void TfrmAddWebsite::typingEvidence()
         m_typingTimer = new QTimer(this);
         m_typingTimer->setSingleShot(true);
         connect(m_typingTimer, &QTimer::timeout, this, [this] {
-            if (m_typingSubmitted && !m_learnt && m_step == Step::PerformSearch)
+            if (!m_typingRecord.isEmpty() && !m_learnt && m_step == Step::PerformSearch)
                 learnByTyping();
         });
     }
@@ -809,7 +807,7 @@ void TfrmAddWebsite::wbDocumentComplete(bool ok)
         m_resultAddress = m_browser->locationUrl();
         maybeStartCheck();
     }
-    if (m_step == Step::PerformSearch && m_typingSubmitted && !m_learnt)
+    if (m_step == Step::PerformSearch && !m_typingRecord.isEmpty() && !m_learnt)
         typingEvidence();
     if (m_step != Step::EnterAddress)
         return;

@@ -181,9 +181,9 @@ private:
     RequestPreviewer m_previewer;
     ReplayChecker m_checker;
     BrowserFactory m_cleanBrowsers;
+    // Set once the user has set a search off after typing placeholders into the page.
     QString m_typingRecord;
     QString m_typingPageTitle;
-    bool m_typingSubmitted = false; // placeholders typed and a search set off, nothing learnt yet
     bool m_learntByTyping = false;
     // Since a request that may carry a search, or a change of address, came before any typing report.
     QElapsedTimer m_lastSearchRequest;
