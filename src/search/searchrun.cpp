@@ -1,5 +1,6 @@
 #include "searchrun.h"
 
+#include "pagesettling.h"
 #include "requestbuilder.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
@@ -476,16 +477,13 @@ void SearchRun::SearchSite(int siteIndex)
                 m_w.toolbar->setStopEnabled(busy);
         });
 
-        const auto stillMoving = [this, browser] {
-            const ResultPage *page = pageOf(browser);
-            if (page && page->settling && page->settleClock.elapsed() < SiteTrial::kSettleMaxMs)
-                settleLater(browser);
-        };
-        connect(browser, &Browser::addressChanged, this, stillMoving);
-        connect(browser, &Browser::requestMade, this, stillMoving);
-        // The requests a script's search makes tell when its page has settled.
-        if (typingStep)
+        if (typingStep) {
+            // The requests a script's search makes tell when its page has settled.
             browser->setWatchRequests(true);
+            auto *settling = new PageSettling(browser, browser);
+            m_pages.last().settling = settling;
+            connect(settling, &PageSettling::settled, this, [this, browser] { settled(browser); });
+        }
 
         if (typingStep)
             browser->navigate(address);
@@ -558,36 +556,28 @@ void SearchRun::typed(Browser *browser, bool ok, const QString &reason)
     // place is given a moment.
     if (browser->isBusy())
         return;
-    page->settling = true;
-    page->settleClock.start();
-    settleLater(browser);
+    if (page->settling)
+        page->settling->start();
     // Its page has loaded and the search is set off: what is left is watching the page settle,
     // which holds no load the limits are for.
     endTurn(page->siteIndex);
 }
 
-void SearchRun::settleLater(Browser *browser)
+void SearchRun::settled(Browser *browser)
 {
     ResultPage *page = pageOf(browser);
     if (!page)
         return;
-    const int round = ++page->settleRound;
-    QPointer<Browser> target(browser);
-    QTimer::singleShot(SiteTrial::kSettleMs, this, [this, target, round] {
-        ResultPage *page = target ? pageOf(target) : nullptr;
-        if (!page || !page->settling || page->settleRound != round || target->isBusy())
-            return;
-        page->settling = false;
-        if (servesCurrentSite(*page))
-            setPageState(page->siteIndex, PageState::Loaded);
-        freezeWhenHidden(target);
-    });
+    if (servesCurrentSite(*page))
+        setPageState(page->siteIndex, PageState::Loaded);
+    freezeWhenHidden(browser);
 }
 
 bool SearchRun::mayFreeze(Browser *browser)
 {
     const ResultPage *page = pageOf(browser);
-    return browser && !browser->isBusy() && !(page && (page->formStep || page->typingStep || page->settling));
+    return browser && !browser->isBusy()
+        && !(page && (page->formStep || page->typingStep || (page->settling && page->settling->isActive())));
 }
 
 SearchRun::ResultPage *SearchRun::pageOf(const Browser *browser)
@@ -797,12 +787,8 @@ void SearchRun::wbLoadStarted(Browser *browser)
 {
     // A page on show may be sent elsewhere (a link, Refresh): its entry tells of the new load.
     const ResultPage *page = speakingPage(browser);
-    if (page && !page->loginStep && !page->formStep && !page->typingStep) {
-        // A typed search that navigates ends with its load.
-        if (ResultPage *typed = pageOf(browser))
-            typed->settling = false;
+    if (page && !page->loginStep && !page->formStep && !page->typingStep)
         setPageState(page->siteIndex, PageState::Loading);
-    }
 }
 
 void SearchRun::lstSelectSiteClick()

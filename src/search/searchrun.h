@@ -16,6 +16,7 @@
 #include <optional>
 
 class BrowserToolbar;
+class PageSettling;
 class Database;
 class Prompter;
 class SearchFieldsPanel;
@@ -162,9 +163,7 @@ private:
         // into it and the search set off; a page that changes in place rather than loading another
         // is given a moment to settle before it counts as loaded.
         bool typingStep = false;
-        bool settling = false;
-        int settleRound = 0;
-        QElapsedTimer settleClock; // since the typed search was set off
+        QPointer<PageSettling> settling; // while a typed search changes the page in place
         QStringList typingValues;
         bool post = false;
         SiteExtras::Extras extras;
@@ -180,9 +179,8 @@ private:
     // The page of a typing step has loaded: types the terms into it and sets the search off.
     void typingPageEnded(Browser *browser);
     void typed(Browser *browser, bool ok, const QString &reason);
-    // A typed search that has not navigated counts as loaded once its page has been still a while
-    // (see SiteTrial::kSettleMs); each request or change of address it makes restarts the wait.
-    void settleLater(Browser *browser);
+    // A typed search that has not navigated counts as loaded once its page has settled.
+    void settled(Browser *browser);
     // A page not on show may be frozen: loaded, and not in the middle of its form or typing step.
     bool mayFreeze(Browser *browser);
     ResultPage *pageOf(const Browser *browser);

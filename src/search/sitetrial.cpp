@@ -1,5 +1,7 @@
 #include "sitetrial.h"
 
+#include "pagesettling.h"
+
 #include "store/webaddress.h"
 
 SiteTrial::SiteTrial(const BrowserFactory &browsers, QWidget *host, const Site &site, Way way,
@@ -15,27 +17,19 @@ SiteTrial::SiteTrial(const BrowserFactory &browsers, QWidget *host, const Site &
     m_browser->setPopupsAllowed(false);
     connect(m_browser, &Browser::loadOutcome, this, &SiteTrial::loadEnded);
     // A navigation that follows the typing ends the trial with its own outcome; a page that
-    // changes its address in place is given a little longer to show its results.
+    // changes in place is taken once it has settled.
     connect(m_browser, &Browser::busyChanged, this, [this](bool busy) {
-        if (busy && m_step == Step::Settling) {
-            m_settle.stop();
+        if (busy && m_step == Step::Settling)
             m_step = Step::Search;
-        }
     });
-    const auto stillMoving = [this] {
-        if (m_step == Step::Settling && m_settling.elapsed() < kSettleMaxMs)
-            m_settle.start(kSettleMs);
-    };
-    connect(m_browser, &Browser::addressChanged, this, stillMoving);
-    connect(m_browser, &Browser::requestMade, this, stillMoving);
-    m_timeout.setSingleShot(true);
-    connect(&m_timeout, &QTimer::timeout, this,
-        [this] { finish(tr("no answer in %1 s").arg(qMax(1, m_timeoutMs / 1000))); });
-    m_settle.setSingleShot(true);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
+    m_settling = new PageSettling(m_browser, this);
+    connect(m_settling, &PageSettling::settled, this, [this] {
         if (m_step == Step::Settling)
             finish(QString());
     });
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this,
+        [this] { finish(tr("no answer in %1 s").arg(qMax(1, m_timeoutMs / 1000))); });
 }
 
 SiteTrial::~SiteTrial()
@@ -195,8 +189,7 @@ void SiteTrial::typed(bool ok, const QString &reason)
         return;
     }
     m_step = Step::Settling;
-    m_settling.start();
-    m_settle.start(kSettleMs);
+    m_settling->start();
 }
 
 void SiteTrial::finish(const QString &problem)
@@ -205,7 +198,7 @@ void SiteTrial::finish(const QString &problem)
         return;
     m_step = Step::Done;
     m_timeout.stop();
-    m_settle.stop();
+    m_settling->stop();
     Result result;
     result.problem = problem;
     if (m_browser) {

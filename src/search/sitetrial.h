@@ -4,12 +4,13 @@
 #include "store/siteextras.h"
 #include "ui/browser.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QVector>
+
+class PageSettling;
 
 // One search of one site, out of sight, in a browser of its own, the way it is given: the learnt
 // request as it is, the request with fresh values from a visit of its form page, or typing into
@@ -55,12 +56,9 @@ public:
         bool ok() const { return problem.isEmpty(); }
     };
 
-    // How long the page has to answer. After typing, a page that changes in place (a script's
-    // search) counts as settled once it has made no request and kept its address for kSettleMs,
-    // and at the latest kSettleMaxMs after the typing: a page that polls is never quiet.
+    // How long the page has to answer. A page that a typed search changes in place counts as
+    // answered once it has settled (PageSettling).
     static constexpr int kTimeoutMs = 30000;
-    static constexpr int kSettleMs = 600;
-    static constexpr int kSettleMaxMs = 8000;
 
     // host is the hidden widget the browser is made in; it must outlive the trial.
     SiteTrial(const BrowserFactory &browsers, QWidget *host, const Site &site, Way way,
@@ -105,8 +103,7 @@ private:
     FilledRequest m_filled;
     QPointer<Browser> m_browser;
     QTimer m_timeout;
-    QTimer m_settle;
-    QElapsedTimer m_settling; // since the typed search was set off
+    PageSettling *m_settling = nullptr;
     Step m_step = Step::Idle;
     int m_timeoutMs = kTimeoutMs;
 };

@@ -5,6 +5,7 @@ target_sources(korvalt_core PRIVATE
 target_sources(korvalt_gui PRIVATE
     search/searchrun.cpp search/searchrun.h
     search/sitetester.cpp search/sitetester.h
+    search/pagesettling.cpp search/pagesettling.h
     search/sitetrial.cpp search/sitetrial.h
     search/replaywaycheck.cpp search/replaywaycheck.h
 )
