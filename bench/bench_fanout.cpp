@@ -125,18 +125,11 @@ int main(int argc, char **argv)
         const QString project
             = ProjectFixture::create(dir.filePath(QStringLiteral("p%1.tdl").arg(round)), {}, sites);
         SilentPrompter prompter;
-        TfrmMain::Options options;
-        options.programFolder = dir.filePath(QStringLiteral("prog%1").arg(round)) + QLatin1Char('/');
-        QDir().mkpath(options.programFolder);
+        const QString folder = dir.filePath(QStringLiteral("prog%1").arg(round));
+        QDir().mkpath(folder);
         if (!fanOut.isEmpty())
-            TextLines::write(options.programFolder + QStringLiteral("fanout.txt"), fanOut);
-        options.startupProject = project;
-        options.splashMilliseconds = 1;
-        auto window = std::make_unique<TfrmMain>(
-            prompter, [](const QUrl &) { return true; }, profile.factory(), options);
-        window->resize(1400, 900);
-        window->show();
-        window->FormActivate();
+            TextLines::write(folder + QStringLiteral("/fanout.txt"), fanOut);
+        auto window = startBenchWindow(prompter, profile, folder, project);
         SearchRun &run = window->searchRun();
         auto allLoaded = [&run, n] {
             for (int i = 0; i < n; ++i) {

@@ -21,7 +21,6 @@
 #include "webwait.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -95,16 +94,7 @@ int main(int argc, char **argv)
 
     BrowserProfile profile(dir.filePath(QStringLiteral("profile")));
     SilentPrompter prompter;
-    TfrmMain::Options options;
-    options.programFolder = dir.filePath(QStringLiteral("prog")) + QLatin1Char('/');
-    QDir().mkpath(options.programFolder);
-    options.startupProject = project;
-    options.splashMilliseconds = 1;
-    auto window = std::make_unique<TfrmMain>(
-        prompter, [](const QUrl &) { return true; }, profile.factory(), options);
-    window->resize(1400, 900);
-    window->show();
-    window->FormActivate();
+    auto window = startBenchWindow(prompter, profile, dir.filePath(QStringLiteral("prog")), project);
     SearchRun &run = window->searchRun();
     SiteSelection &selection = window->selection();
     const auto settled = [&run] {

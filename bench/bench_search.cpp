@@ -15,7 +15,6 @@
 #include "webwait.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -64,16 +63,9 @@ int main(int argc, char **argv)
         const QString project
             = ProjectFixture::create(dir.filePath(QStringLiteral("p%1.tdl").arg(n)), {}, sites);
         SilentPrompter prompter;
-        TfrmMain::Options options;
-        options.programFolder = dir.filePath(QStringLiteral("prog%1").arg(n)) + QLatin1Char('/');
-        QDir().mkpath(options.programFolder);
-        options.startupProject = project;
-        options.splashMilliseconds = 1;
-        TfrmMain window(
-            prompter, [](const QUrl &) { return true; }, profile.factory(), options);
-        window.resize(1400, 900);
-        window.show();
-        window.FormActivate();
+        const auto started
+            = startBenchWindow(prompter, profile, dir.filePath(QStringLiteral("prog%1").arg(n)), project);
+        TfrmMain &window = *started;
         SearchRun &run = window.searchRun();
         auto allLoaded = [&run, n] {
             for (int i = 0; i < n; ++i) {
@@ -125,16 +117,9 @@ int main(int argc, char **argv)
         const QString project
             = ProjectFixture::create(dir.filePath(name + QStringLiteral(".tdl")), {}, sites);
         SilentPrompter prompter;
-        TfrmMain::Options options;
-        options.programFolder = dir.filePath(QStringLiteral("prog_") + name) + QLatin1Char('/');
-        QDir().mkpath(options.programFolder);
-        options.startupProject = project;
-        options.splashMilliseconds = 1;
-        TfrmMain window(
-            prompter, [](const QUrl &) { return true; }, profile.factory(), options);
-        window.resize(1400, 900);
-        window.show();
-        window.FormActivate();
+        const auto started
+            = startBenchWindow(prompter, profile, dir.filePath(QStringLiteral("prog_") + name), project);
+        TfrmMain &window = *started;
         if (fresh) {
             for (int i = 0; i < n; ++i) {
                 SiteExtras::Extras extras;
