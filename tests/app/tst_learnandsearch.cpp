@@ -62,6 +62,9 @@ void TestLearnAndSearch::learnThenSearch()
         server.url(QStringLiteral("/find?q=[ZPQ-SEARCH-TERM]&sort=new")).toString());
     QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("edName"))->text(), QStringLiteral("Shoe Shop"));
     QTRY_VERIFY_WITH_TIMEOUT(page->title() == QStringLiteral("Results"), 10000);
+    // The learnt search is repeated once in the background; its request must not be taken for the
+    // search below.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->probingForm() && !dialog->checkingReplay(), 60000);
     shot(dialog, QStringLiteral("learnt"));
     QVERIFY(h.saveLearntSite(dialog));
 

@@ -91,6 +91,8 @@ void TestLearnAndSearchCharset::learnThenSearch()
     // must not be taken for the search below.
     QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor("/find").isEmpty(), 20000);
     QCOMPARE(dialog->learntForm().charset, charset);
+    // So is the learnt search's repeat in the background.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->probingForm() && !dialog->checkingReplay(), 60000);
     QVERIFY(h.saveLearntSite(dialog));
     const SiteExtras::Extras extras = SiteExtras(window.database()).read(1);
     QCOMPARE(extras.charset, charset);
