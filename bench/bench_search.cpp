@@ -122,11 +122,11 @@ int main(int argc, char **argv)
         TfrmMain &window = *started;
         if (fresh) {
             for (int i = 0; i < n; ++i) {
-                SiteExtras::Extras extras;
+                SiteRecipe extras;
                 extras.formPage = servers[i]->url(QStringLiteral("/form")).toString();
                 extras.formLocator = QStringLiteral("{\"index\":0}");
                 extras.volatileFields = QStringList { QStringLiteral("t") };
-                extras.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+                extras.way = SiteRecipe::Way::Fresh;
                 SiteExtras(window.database()).write(i + 1, extras);
             }
         }

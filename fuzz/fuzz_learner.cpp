@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
 
     // A typing record as a page's report or a project file may hold it, whatever it is.
-    const QString record = learnTypingRecord(f.at(0), input.searchTexts);
+    const TypingRecord record = learnTypingRecord(TypingRecord::fromJson(f.at(0)), input.searchTexts);
     if (!record.isEmpty() && learnTypingRecord(record, input.searchTexts).isEmpty())
         std::abort(); // a learnt record still holds its tokens' texts and its way of setting off
     carriesPlaceholder(f.at(6), input.searchTexts);

@@ -1,10 +1,10 @@
 // Filling placeholders and the encoders (UTF-8 and the page charsets) on arbitrary templates and
 // values.
 #include "fuzzinput.h"
+#include "recipe/typingrecord.h"
 #include "search/requestbuilder.h"
 #include "store/charsetencoding.h"
 #include "store/formencoding.h"
-#include "store/siteextras.h"
 #include "store/webaddress.h"
 
 #include <QJsonArray>
@@ -58,11 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     isPostFlag(f.at(4), &ok);
     isSendableAddress(f.at(0));
     // A stored typing record from any project: the texts to type, one per field it holds.
-    const QStringList typed = typingValues(f.at(1), fields);
+    const TypingRecord record = TypingRecord::fromJson(f.at(1));
+    const QStringList typed = record.texts(fields);
     const QJsonArray recorded
         = QJsonDocument::fromJson(f.at(1).toUtf8()).object().value(QStringLiteral("fields")).toArray();
     if (typed.size() != recorded.size())
         std::abort();
-    SiteExtras::typingPage(f.at(1));
+    record.page();
     return 0;
 }

@@ -207,29 +207,17 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     m_addWebsite
         = new TfrmAddWebsite(m_db, m_prompter, m_browsers, m_lifecycle->workingCopyPath(), *this, this);
     m_editSite = new TfrmEditSite(m_db, m_prompter, this);
-    const auto preview = [this](const QString &address, const QString &body, const QString &charset) {
-        return previewRequest(address, body, charset);
-    };
-    m_addWebsite->setRequestPreviewer(preview);
-    m_editSite->setRequestPreviewer(preview);
     // A newly learnt site is searched the first way that repeats the user's own search.
     m_addWebsite->setReplayChecker([this](const ReplayCheckRequest &request,
-                                       std::function<void(const QString &, const QString &)> done) {
-        SiteTrial::Site site;
-        site.addressTemplate = request.addressTemplate;
-        site.bodyTemplate = request.bodyTemplate;
-        site.post = !request.bodyTemplate.isEmpty();
-        site.extras = request.extras;
-        site.loginAddress = request.loginAddress;
-        site.loginBody = request.loginBody;
+                                       std::function<void(SiteRecipe::Way, const QString &)> done) {
         QVector<FieldValue> values;
         for (const QString &text : request.searchTexts)
             values.append({ text, text });
         // Tried as a newcomer, so that a value of the user's session does not pass for one that
         // holds every time; a site that logs in is tried with the user's cookies.
         const BrowserFactory browsers
-            = m_cleanBrowsers && request.loginAddress.isEmpty() ? m_cleanBrowsers : m_browsers;
-        auto *check = new ReplayWayCheck(browsers, site, values, request.resultAddress, this);
+            = m_cleanBrowsers && !request.recipe.hasLogin() ? m_cleanBrowsers : m_browsers;
+        auto *check = new ReplayWayCheck(browsers, request.recipe, values, request.resultAddress, this);
         connect(check, &ReplayWayCheck::decided, this, std::move(done));
         check->start();
         return static_cast<QObject *>(check);
@@ -890,21 +878,6 @@ void TfrmMain::dxBarLargeButton2Click()
     m_splash->setHandCursor(true);
     m_splash->exec();
     m_splash->setAboutDetails(QString());
-}
-
-RequestPreview TfrmMain::previewRequest(
-    const QString &addressTemplate, const QString &bodyTemplate, const QString &charset)
-{
-    QVector<FieldValue> values;
-    try {
-        for (const CatalogueStore::SearchField &field : CatalogueStore(m_db).searchFields())
-            values.append({ field.searchText, kPreviewTerm });
-    } catch (const DatabaseError &) {
-        // Without the fields the placeholders stay as they are, which the preview then shows.
-    }
-    const FilledRequest filled = FillPlaceholders(
-        addressTemplate, bodyTemplate, values, charset.isEmpty() ? QStringLiteral("UTF-8") : charset);
-    return { filled.address, filled.body };
 }
 
 void TfrmMain::BrowseURL(const QString &address)

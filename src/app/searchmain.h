@@ -96,11 +96,6 @@ public:
     // Every loaded result page of the run in the default web browser; asks first above ten.
     void bLaunchAllClick();
 
-    // The request a search run sends for the templates, every search field holding kPreviewTerm:
-    // the add-website and edit-site dialogs show it.
-    RequestPreview previewRequest(
-        const QString &addressTemplate, const QString &bodyTemplate, const QString &charset);
-
     // Marks the project modified (every change to the working copy).
     void SetDirty() override;
 

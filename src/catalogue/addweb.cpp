@@ -5,11 +5,11 @@
 #include "catalogue/addwebsitehost.h"
 #include "catalogue/keywordgrid.h"
 #include "catalogue/learner.h"
+#include "recipe/recipedescription.h"
 #include "store/cataloguestore.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/databasemessages.h"
-#include "store/siteextras.h"
 #include "store/webaddress.h"
 #include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
@@ -400,7 +400,7 @@ void TfrmAddWebsite::createBrowser()
             return;
         if (m_typingRecord.isEmpty())
             m_lastSearchRequest.start(); // as for a request: the report of the typing may follow
-        else if (url.toString(QUrl::FullyEncoded) != SiteExtras::typingPage(m_typingRecord))
+        else if (url.toString(QUrl::FullyEncoded) != m_typingRecord.page())
             typingEvidence();
     });
     connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
@@ -462,7 +462,7 @@ void TfrmAddWebsite::resetLearning()
     m_learntForm = SentForm();
     dropProbe();
     m_volatileFields.clear();
-    m_typingRecord.clear();
+    m_typingRecord = TypingRecord();
     m_lastSearchRequest.invalidate();
     m_learntByTyping = false;
     if (m_typingTimer)
@@ -472,7 +472,7 @@ void TfrmAddWebsite::resetLearning()
     m_resultAddress.clear();
     dropCheck();
     m_checked = false;
-    m_verdictMode.clear();
+    m_verdictWay = SiteRecipe::Way::Request;
     showReplayWay(QString());
 }
 
@@ -483,7 +483,7 @@ void TfrmAddWebsite::typingRecorded(const QString &recordJson)
     QStringList texts;
     if (!readSearchTexts(texts))
         return;
-    const QString record = learnTypingRecord(recordJson, texts);
+    const TypingRecord record = learnTypingRecord(TypingRecord::fromJson(recordJson), texts);
     if (record.isEmpty())
         return;
     m_typingRecord = record;
@@ -514,13 +514,13 @@ void TfrmAddWebsite::learnByTyping()
     m_learntByTyping = true;
     // The site's address is its page: a search by request (chosen later in Edit Site) at least
     // opens it.
-    m_addressTemplate = SiteExtras::typingPage(m_typingRecord);
+    m_addressTemplate = m_typingRecord.page();
     m_bodyTemplate.clear();
     m_learntForm = SentForm();
     m_resultTitle = m_browser ? m_browser->title() : QString();
     m_resultAddress = m_browser ? m_browser->locationUrl() : QUrl();
     m_checked = true;
-    m_verdictMode = QString::fromLatin1(SiteExtras::kReplayTyping);
+    m_verdictWay = SiteRecipe::Way::Typing;
     m_edName->setText(CutSearchPageTitle(m_typingPageTitle));
     setStep(Step::NameSite);
     showReplayWay(QStringLiteral("Site learnt (by typing): no request carried the values you typed, so "
@@ -535,21 +535,17 @@ void TfrmAddWebsite::maybeStartCheck()
     if (!m_checker || !m_learnt || m_learntByTyping || m_awaitingResult || m_probe || m_check || m_checked)
         return;
     ReplayCheckRequest request;
-    request.addressTemplate = m_addressTemplate;
-    request.bodyTemplate = m_bodyTemplate;
-    request.extras = learntExtras();
+    request.recipe = learntRecipe();
     request.resultAddress = m_resultAddress;
-    request.loginAddress = m_loginAddress;
-    request.loginBody = m_loginBody;
     if (!readSearchTexts(request.searchTexts))
         return;
     showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026"));
     QPointer<TfrmAddWebsite> self(this);
-    m_check = m_checker(request, [self](const QString &mode, const QString &message) {
+    m_check = m_checker(request, [self](SiteRecipe::Way way, const QString &message) {
         if (!self)
             return;
         self->m_checked = true;
-        self->m_verdictMode = mode;
+        self->m_verdictWay = way;
         self->showReplayWay(message);
         self->dropCheck();
     });
@@ -571,11 +567,16 @@ void TfrmAddWebsite::showReplayWay(const QString &text)
     m_labReplayWay->setVisible(!text.isEmpty());
 }
 
-QString TfrmAddWebsite::replayMode() const
+SiteRecipe::Way TfrmAddWebsite::replayWay() const
 {
     if (m_checked)
-        return m_verdictMode;
-    return m_volatileFields.isEmpty() ? QString() : QString::fromLatin1(SiteExtras::kReplayFresh);
+        return m_verdictWay;
+    return m_volatileFields.isEmpty() ? SiteRecipe::Way::Request : SiteRecipe::Way::Fresh;
+}
+
+QString TfrmAddWebsite::replayMode() const
+{
+    return SiteRecipe::modeText(replayWay());
 }
 
 bool TfrmAddWebsite::awaitingTypedSearch() const
@@ -846,27 +847,18 @@ void TfrmAddWebsite::bOKClick()
     const QString categoryId = m_categoryIds.at(index);
     m_host.SetDirty();
 
-    // Held word for word; the boxes only show them.
-    const QString loginAddress = m_loginAddress;
-    const QString loginBody = m_loginBody;
-    const CatalogueStore::Site site { categoryId, m_edName->text(), m_addressTemplate, m_bodyTemplate,
-        loginAddress, loginBody };
+    // Held word for word; the boxes only show them. A Save before the check has decided keeps what
+    // is known.
+    CatalogueStore::Site site { categoryId, m_edName->text(), learntRecipe() };
+    // A search learnt from a form is replayed in the form's charset and enctype; one learnt by
+    // typing, or that may have to be typed, keeps where and how the user typed.
+    site.withExtras = !m_learntForm.charset.isEmpty() || !m_typingRecord.isEmpty();
     m_loginAddress.clear();
     m_loginBody.clear();
     m_labLoginInfo->hide();
-
-    // A Save before the check has decided keeps what is known.
-    const QString mode = replayMode();
     dropCheck();
     try {
         CatalogueStore(m_db).addSite(site);
-        // A search learnt from a form is replayed in the form's charset and enctype; one learnt by
-        // typing, or that may have to be typed, keeps where and how the user typed.
-        if (!m_learntForm.charset.isEmpty() || !m_typingRecord.isEmpty()) {
-            SiteExtras::Extras extras = learntExtras();
-            extras.replayMode = mode;
-            SiteExtras(m_db).write(m_db.lastInsertRowId(), extras);
-        }
     } catch (const DatabaseError &error) {
         m_prompter.warning(DatabaseMessages::writeError(error.message()));
         close();
@@ -888,27 +880,37 @@ void TfrmAddWebsite::bCancelClick()
 
 QString TfrmAddWebsite::learntRequestText() const
 {
-    SiteExtras::Extras extras = learntExtras();
-    extras.replayMode = replayMode();
-    return describeLearntRequest(
-               { m_addressTemplate, m_bodyTemplate, m_loginAddress, m_loginBody, m_learntForm.charset },
-               m_previewer)
-        + QLatin1Char('\n') + describeReplayWay(extras);
+    QVector<FieldValue> fields;
+    try {
+        for (const CatalogueStore::SearchField &field : CatalogueStore(m_db).searchFields())
+            fields.append({ field.searchText, QString() });
+    } catch (const DatabaseError &) {
+        // Without the fields the preview is left out; the templates read as well without it.
+    }
+    const SiteRecipe recipe = learntRecipe();
+    return describeLearntRequest(recipe, !m_learntForm.charset.isEmpty(), fields) + QLatin1Char('\n')
+        + describeReplayWay(recipe);
 }
 
-SiteExtras::Extras TfrmAddWebsite::learntExtras() const
+SiteRecipe TfrmAddWebsite::learntRecipe() const
 {
-    SiteExtras::Extras extras;
+    SiteRecipe recipe;
+    recipe.addressTemplate = m_addressTemplate;
+    recipe.bodyTemplate = m_bodyTemplate;
+    recipe.post = !m_bodyTemplate.isEmpty();
+    recipe.loginAddress = m_loginAddress;
+    recipe.loginBody = m_loginBody;
     if (!m_learntForm.charset.isEmpty())
-        extras.charset = m_learntForm.charset;
+        recipe.charset = m_learntForm.charset;
     if (!m_learntForm.enctype.isEmpty())
-        extras.enctype = m_learntForm.enctype;
-    extras.formPage = m_learntForm.formPage;
-    extras.formLocator = m_learntForm.formLocator;
-    extras.volatileFields = m_volatileFields;
-    extras.typing = m_typingRecord;
-    extras.resultTitle = m_resultTitle;
-    return extras;
+        recipe.enctype = m_learntForm.enctype;
+    recipe.formPage = m_learntForm.formPage;
+    recipe.formLocator = m_learntForm.formLocator;
+    recipe.volatileFields = m_volatileFields;
+    recipe.typing = m_typingRecord;
+    recipe.resultTitle = m_resultTitle;
+    recipe.way = replayWay();
+    return recipe;
 }
 
 void TfrmAddWebsite::bShowRequestClick()

@@ -75,7 +75,7 @@ public:
     QStringList volatileFields() const { return m_volatileFields; }
     // Where the user typed the placeholders and how the search was set off (a typing record with
     // tokens in place of the placeholders), once a search was set off from typed placeholders.
-    QString typingRecord() const { return m_typingRecord; }
+    TypingRecord typingRecord() const { return m_typingRecord; }
     // The search was learnt from the typing record alone: no request carried the placeholders.
     bool learntByTyping() const { return m_learntByTyping; }
     // A typed search was set off and shows signs of running; it is learnt by typing shortly unless
@@ -84,7 +84,8 @@ public:
     // Whether the learnt search is being repeated in the background to decide how the site is to
     // be searched; the replay mode Save would store now, and the sentence shown about it.
     bool checkingReplay() const { return bool(m_check); }
-    QString replayMode() const;
+    SiteRecipe::Way replayWay() const;
+    QString replayMode() const; // replayWay() as stored
     QString replayMessage() const;
     // Decides, after learning, how the site is to be searched; without one the site keeps the way
     // its learnt facts point to.
@@ -97,9 +98,6 @@ public:
     QString loginAddress() const { return m_loginAddress; }
     QString loginBody() const { return m_loginBody; }
     Step step() const { return m_step; }
-    // Lets "Show Request..." preview the exact request of the learnt site; without one it shows the
-    // templates only.
-    void setRequestPreviewer(RequestPreviewer previewer) { m_previewer = std::move(previewer); }
     // The learnt request in readable form, as "Show Request..." shows it.
     QString learntRequestText() const;
     Browser *browser() const { return m_browser; }
@@ -132,8 +130,8 @@ private:
     void maybeStartCheck();
     void dropCheck();
     void showReplayWay(const QString &text);
-    // What Save keeps beside the site's row, but for the replay mode.
-    SiteExtras::Extras learntExtras() const;
+    // What Save keeps: the learnt site's recipe with the way known so far.
+    SiteRecipe learntRecipe() const;
     void returnToAddressEntry();
 
     void navigateStep();
@@ -178,11 +176,10 @@ private:
     QPointer<Browser> m_browser;
     QPointer<Browser> m_probe;
     QStringList m_volatileFields;
-    RequestPreviewer m_previewer;
     ReplayChecker m_checker;
     BrowserFactory m_cleanBrowsers;
     // Set once the user has set a search off after typing placeholders into the page.
-    QString m_typingRecord;
+    TypingRecord m_typingRecord;
     QString m_typingPageTitle;
     bool m_learntByTyping = false;
     // Since a request that may carry a search, or a change of address, came before any typing report.
@@ -192,8 +189,8 @@ private:
     QString m_resultTitle;
     QUrl m_resultAddress;
     QPointer<QObject> m_check;
-    bool m_checked = false; // the check has decided: m_verdictMode holds
-    QString m_verdictMode;
+    bool m_checked = false; // the check has decided: m_verdictWay holds
+    SiteRecipe::Way m_verdictWay = SiteRecipe::Way::Request;
     QLabel *m_labReplayWay = nullptr;
 
     QFrame *m_panURL = nullptr;

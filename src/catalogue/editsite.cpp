@@ -2,11 +2,11 @@
 
 #include "learntrequestdialog.h"
 
+#include "recipe/recipedescription.h"
 #include "selection/sitelistmodel.h"
 #include "store/cataloguestore.h"
 #include "store/databaseerror.h"
 #include "store/databasemessages.h"
-#include "store/siteextras.h"
 #include "ui/prompter.h"
 
 #include <QBoxLayout>
@@ -83,11 +83,13 @@ TfrmEditSite::TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent)
     lstReplayWay = new QComboBox(this);
     lstReplayWay->setObjectName(QStringLiteral("lstReplayWay"));
     lstReplayWay->setEditable(false);
-    lstReplayWay->addItem(QStringLiteral("Sending the learnt request"), QString());
-    lstReplayWay->addItem(QStringLiteral("Loading the form first (one-time values)"),
-        QString::fromLatin1(SiteExtras::kReplayFresh));
+    // Each entry's data is the way's stored text.
     lstReplayWay->addItem(
-        QStringLiteral("Typing into the site's page"), QString::fromLatin1(SiteExtras::kReplayTyping));
+        QStringLiteral("Sending the learnt request"), SiteRecipe::modeText(SiteRecipe::Way::Request));
+    lstReplayWay->addItem(QStringLiteral("Loading the form first (one-time values)"),
+        SiteRecipe::modeText(SiteRecipe::Way::Fresh));
+    lstReplayWay->addItem(
+        QStringLiteral("Typing into the site's page"), SiteRecipe::modeText(SiteRecipe::Way::Typing));
     lstReplayWay->setToolTip(
         QStringLiteral("How a search reaches this site. Sites whose forms carry one-time "
                        "values, or whose searches run by script, need the other ways."));
@@ -171,25 +173,24 @@ void TfrmEditSite::reset(
     }
     if (lstCategories->count() > 0 && categoryIds.indexOf(site.category) < 0)
         lstCategories->setCurrentIndex(-1);
-    fillBox(txtURL, site.url, kTemplateLength);
-    fillBox(txtPosts, site.post, kTemplateLength);
-    fillBox(txtLoginURL, site.loginUrl, kTemplateLength);
-    fillBox(txtLoginPost, site.loginPost, kTemplateLength);
-    SiteExtras::Extras extras;
+    m_recipe = SiteRecipe();
     try {
-        extras = SiteExtras(m_db).read(site.id.toLongLong());
-    } catch (const DatabaseError &) {
-        // Without its extras the site is searched by its request, which the box then says.
+        m_recipe = CatalogueStore(m_db).recipe(site.id);
+    } catch (const DatabaseError &e) {
+        m_prompter.warning(DatabaseMessages::readError(e.message()));
     }
-    m_storedMode = extras.replaysByTyping() ? QString::fromLatin1(SiteExtras::kReplayTyping)
-        : extras.replaysFresh()             ? QString::fromLatin1(SiteExtras::kReplayFresh)
-                                            : QString();
+    fillBox(txtURL, m_recipe.addressTemplate, kTemplateLength);
+    fillBox(txtPosts, m_recipe.bodyTemplate, kTemplateLength);
+    fillBox(txtLoginURL, m_recipe.loginAddress, kTemplateLength);
+    fillBox(txtLoginPost, m_recipe.loginBody, kTemplateLength);
+    // Without its extras the site is searched by its request, which the box then says.
+    m_storedWay = m_recipe.chosenWay();
     auto *ways = qobject_cast<QStandardItemModel *>(lstReplayWay->model());
-    const bool allowed[]
-        = { true, !extras.formPage.isEmpty() && !extras.volatileFields.isEmpty(), !extras.typing.isEmpty() };
-    for (int i = 0; i < lstReplayWay->count(); ++i)
-        ways->item(i)->setEnabled(allowed[i]);
-    lstReplayWay->setCurrentIndex(lstReplayWay->findData(m_storedMode));
+    for (int i = 0; i < lstReplayWay->count(); ++i) {
+        const SiteRecipe::Way way = SiteRecipe::wayFromMode(lstReplayWay->itemData(i).toString());
+        ways->item(i)->setEnabled(way == SiteRecipe::Way::Request || m_recipe.canTry(way));
+    }
+    lstReplayWay->setCurrentIndex(lstReplayWay->findData(SiteRecipe::modeText(m_storedWay)));
     m_filling = false;
     m_tag = 0;
     edName->setFocus();
@@ -212,17 +213,13 @@ void TfrmEditSite::bOKClick()
     const int picked = lstCategories->currentIndex();
     const QString category
         = picked >= 0 && picked < m_categoryIds.size() ? m_categoryIds.at(picked) : m_siteCategory;
-    const CatalogueStore::Site site { category, trimBlanks(edName->text()), trimBlanks(txtURL->text()),
-        trimBlanks(txtPosts->text()), trimBlanks(txtLoginURL->text()), trimBlanks(txtLoginPost->text()) };
+    CatalogueStore::Site site { category, trimBlanks(edName->text()), editedRecipe() };
+    // A site that had no extras gains none by a save that changes no way.
+    site.withExtras = site.recipe.way != m_storedWay;
     try {
         CatalogueStore(m_db).updateSite(m_siteId, site);
-        if (replayMode() != m_storedMode) {
-            SiteExtras extras(m_db);
-            SiteExtras::Extras changed = extras.read(m_siteId.toLongLong());
-            changed.replayMode = replayMode();
-            extras.write(m_siteId.toLongLong(), changed);
-            m_storedMode = replayMode();
-        }
+        m_storedWay = site.recipe.way;
+        m_recipe = site.recipe;
     } catch (const DatabaseError &e) {
         m_prompter.warning(DatabaseMessages::writeError(e.message()));
         return;
@@ -243,24 +240,29 @@ bool TfrmEditSite::allowsReplayMode(const QString &mode) const
     return index >= 0 && ways->item(index)->isEnabled();
 }
 
+SiteRecipe TfrmEditSite::editedRecipe() const
+{
+    SiteRecipe recipe = m_recipe;
+    recipe.addressTemplate = trimBlanks(txtURL->text());
+    recipe.bodyTemplate = trimBlanks(txtPosts->text());
+    recipe.loginAddress = trimBlanks(txtLoginURL->text());
+    recipe.loginBody = trimBlanks(txtLoginPost->text());
+    // The way as the box holds it now.
+    recipe.way = SiteRecipe::wayFromMode(replayMode());
+    return recipe;
+}
+
 QString TfrmEditSite::requestText() const
 {
-    LearntRequest request { trimBlanks(txtURL->text()), trimBlanks(txtPosts->text()),
-        trimBlanks(txtLoginURL->text()), trimBlanks(txtLoginPost->text()), QString() };
-    bool isId = false;
-    const qint64 id = m_siteId.toLongLong(&isId);
-    SiteExtras::Extras extras;
-    if (isId) {
-        try {
-            extras = SiteExtras(m_db).read(id);
-            request.charset = extras.charset;
-        } catch (const DatabaseError &) {
-            // Only shown here; the request reads as well without it.
-        }
+    QVector<FieldValue> fields;
+    try {
+        for (const CatalogueStore::SearchField &field : CatalogueStore(m_db).searchFields())
+            fields.append({ field.searchText, QString() });
+    } catch (const DatabaseError &) {
+        // Without the fields the preview is left out; the templates read as well without it.
     }
-    // The way as the box holds it now.
-    extras.replayMode = replayMode();
-    return describeLearntRequest(request, m_previewer) + QLatin1Char('\n') + describeReplayWay(extras);
+    const SiteRecipe recipe = editedRecipe();
+    return describeLearntRequest(recipe, true, fields) + QLatin1Char('\n') + describeReplayWay(recipe);
 }
 
 void TfrmEditSite::bShowRequestClick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/learntrequest.h"
+#include "recipe/siterecipe.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -34,14 +34,13 @@ public:
 
     int tag() const { return m_tag; }
 
-    // Lets "Show Request..." preview the exact request; without one it shows the templates only.
-    void setRequestPreviewer(RequestPreviewer previewer) { m_previewer = std::move(previewer); }
-    // The request as the boxes hold it now, in readable form, with the site's charset when the
-    // project stores one: what "Show Request..." shows.
+    // The request as the boxes hold it now, in readable form, with the site's charset and the exact
+    // request for a sample term: what "Show Request..." shows.
     QString requestText() const;
     void bShowRequestClick();
 
-    // The replay mode the way box holds (SiteExtras), and whether the site's facts allow mode.
+    // The way the way box holds, as stored (SiteRecipe::modeText), and whether the site's facts
+    // allow the way stored as mode.
     QString replayMode() const;
     bool allowsReplayMode(const QString &mode) const;
 
@@ -62,6 +61,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The site's recipe with the boxes' templates and login and the way box's way.
+    SiteRecipe editedRecipe() const;
+
     Database &m_db;
     Prompter &m_prompter;
     int m_tag = 0;
@@ -69,8 +71,8 @@ private:
     QString m_siteId;
     QString m_siteCategory;
     QStringList m_categoryIds;
-    RequestPreviewer m_previewer;
-    QString m_storedMode; // the way the site is searched as stored: "" also for no extras at all
+    SiteRecipe m_recipe; // as read when the dialog was reset
+    SiteRecipe::Way m_storedWay = SiteRecipe::Way::Request; // as the site is searched now
 
     QLineEdit *edName = nullptr;
     QComboBox *lstCategories = nullptr;

@@ -166,31 +166,25 @@ QStringList volatileFormFields(const QString &addressTemplate, const QString &bo
     return found;
 }
 
-QString learnTypingRecord(const QString &recordJson, const QStringList &searchTexts)
+TypingRecord learnTypingRecord(const TypingRecord &recorded, const QStringList &searchTexts)
 {
-    QJsonObject record = QJsonDocument::fromJson(recordJson.toUtf8()).object();
-    const QString how
-        = record.value(QStringLiteral("submit")).toObject().value(QStringLiteral("how")).toString();
-    if (how != QLatin1String("enter") && how != QLatin1String("click"))
-        return QString();
-    QJsonArray fields = record.value(QStringLiteral("fields")).toArray();
+    if (recorded.submit() == TypingRecord::Submit::Unknown)
+        return TypingRecord();
+    QStringList values;
     bool carried = false;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        QJsonObject field = fields.at(i).toObject();
-        QString value = field.value(QStringLiteral("value")).toString();
+    for (const TypingRecord::Field &field : recorded.fields()) {
+        QString value = field.value;
         for (const QString &searchText : searchTexts) {
             if (searchText.isEmpty() || !value.contains(searchText, Qt::CaseInsensitive))
                 continue;
             value.replace(searchText, PlaceholderToken(searchText), Qt::CaseInsensitive);
             carried = true;
         }
-        field.insert(QStringLiteral("value"), value);
-        fields.replace(i, field);
+        values << value;
     }
     if (!carried)
-        return QString();
-    record.insert(QStringLiteral("fields"), fields);
-    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+        return TypingRecord();
+    return recorded.withValues(values);
 }
 
 bool carriesPlaceholder(const QString &address, const QStringList &searchTexts)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recipe/typingrecord.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -79,7 +81,7 @@ QStringList volatileFormFields(const QString &addressTemplate, const QString &bo
 // search field's placeholder text (any letter case) replaced by its token. Empty when the record
 // cannot be read, has no way of setting the search off, or none of its fields holds a placeholder:
 // there is then nothing that typing could replay.
-QString learnTypingRecord(const QString &recordJson, const QStringList &searchTexts);
+TypingRecord learnTypingRecord(const TypingRecord &recorded, const QStringList &searchTexts);
 
 // Whether a request's address carries one of the placeholder texts in any form a page's script may
 // have given it: percent-encoded or not, "+" or "%20" for spaces, any letter case.

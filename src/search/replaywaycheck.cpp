@@ -39,7 +39,7 @@ bool ReplayWayCheck::reproduces(const SiteTrial::Result &result, const QString &
 void ReplayWayCheck::start()
 {
     m_ways.clear();
-    if (m_site.extras.volatileFields.isEmpty())
+    if (m_site.volatileFields.isEmpty())
         m_ways << SiteTrial::Way::Request;
     m_ways << SiteTrial::Way::Fresh << SiteTrial::Way::Typing;
     tryNext();
@@ -47,19 +47,19 @@ void ReplayWayCheck::start()
 
 void ReplayWayCheck::tryNext()
 {
-    while (!m_ways.isEmpty() && !SiteTrial::canTry(m_site, m_ways.first()))
+    while (!m_ways.isEmpty() && !m_site.canTry(m_ways.first()))
         m_ways.removeFirst();
     if (m_ways.isEmpty()) {
         // Nothing gave the user's page: the site keeps the way its facts point to, and the user
         // hears why.
-        const QString mode = SiteTrial::canTry(m_site, SiteTrial::Way::Fresh)
-            ? QString::fromLatin1(SiteExtras::kReplayFresh)
-            : QString();
-        emit decided(mode,
+        const SiteRecipe::Way way
+            = m_site.canTry(SiteRecipe::Way::Fresh) ? SiteRecipe::Way::Fresh : SiteRecipe::Way::Request;
+        emit decided(way,
             tr("Korvalt could not repeat this search in the background (%1); it will %2. Test Sites tells "
                "later whether the site answers.")
                 .arg(m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem,
-                    mode.isEmpty() ? tr("send the learnt request") : tr("load the form first")));
+                    way == SiteRecipe::Way::Request ? tr("send the learnt request")
+                                                    : tr("load the form first")));
         return;
     }
     const SiteTrial::Way way = m_ways.takeFirst();
@@ -76,28 +76,27 @@ void ReplayWayCheck::trialEnded(SiteTrial::Way way, const SiteTrial::Result &res
     if (m_trial)
         m_trial->deleteLater();
     m_trial = nullptr;
-    if (!reproduces(result, m_site.extras.resultTitle, m_resultAddress)) {
+    if (!reproduces(result, m_site.resultTitle, m_resultAddress)) {
         if (m_firstProblem.isEmpty()) {
             m_firstProblem = !result.ok() ? result.problem
-                : result.title != m_site.extras.resultTitle
-                ? tr("%1 gave the page \u201c%2\u201d").arg(SiteTrial::describe(way), result.title)
-                : tr("%1 gave a page at another address").arg(SiteTrial::describe(way));
+                : result.title != m_site.resultTitle
+                ? tr("%1 gave the page \u201c%2\u201d").arg(SiteRecipe::describe(way), result.title)
+                : tr("%1 gave a page at another address").arg(SiteRecipe::describe(way));
         }
         tryNext();
         return;
     }
     switch (way) {
     case SiteTrial::Way::Request:
-        emit decided(QString(),
+        emit decided(way,
             tr("Korvalt repeated this search in the background and got the same page: it will send the "
                "learnt request."));
         return;
     case SiteTrial::Way::Fresh:
-        emit decided(QString::fromLatin1(SiteExtras::kReplayFresh),
-            tr("This site uses a one-time token; Korvalt will load the form first."));
+        emit decided(way, tr("This site uses a one-time token; Korvalt will load the form first."));
         return;
     case SiteTrial::Way::Typing:
-        emit decided(QString::fromLatin1(SiteExtras::kReplayTyping),
+        emit decided(way,
             tr("This site does not accept a repeated request; Korvalt will type the terms into its page."));
         return;
     }

@@ -19,7 +19,7 @@ class ReplayWayCheck final : public QObject
     Q_DISABLE_COPY_MOVE(ReplayWayCheck)
 
 public:
-    // site.extras.resultTitle and resultAddress describe the page the user saw; values fill every
+    // site.resultTitle and resultAddress describe the page the user saw; values fill every
     // placeholder with itself.
     ReplayWayCheck(BrowserFactory browsers, const SiteTrial::Site &site, const QVector<FieldValue> &values,
         const QUrl &resultAddress, QObject *parent = nullptr);
@@ -33,9 +33,8 @@ public:
     static bool reproduces(const SiteTrial::Result &result, const QString &title, const QUrl &address);
 
 signals:
-    // replayMode for SiteExtras (empty for the learnt request), and a sentence for the user saying
-    // which way was chosen and why. Emitted once.
-    void decided(const QString &replayMode, const QString &message);
+    // The way chosen, and a sentence for the user saying which way and why. Emitted once.
+    void decided(SiteRecipe::Way way, const QString &message);
 
 private:
     void tryNext();

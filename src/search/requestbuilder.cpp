@@ -3,10 +3,6 @@
 #include "store/charsetencoding.h"
 #include "store/formencoding.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace {
 
 enum class Encoding
@@ -133,28 +129,4 @@ bool isPostFlag(const QString &isPost, bool *ok)
     if (ok)
         *ok = converted;
     return converted && flag == 1;
-}
-
-QStringList typingValues(const QString &recordJson, const QVector<FieldValue> &fields)
-{
-    QStringList values;
-    const QJsonArray recorded
-        = QJsonDocument::fromJson(recordJson.toUtf8()).object().value(QStringLiteral("fields")).toArray();
-    for (const QJsonValue &field : recorded) {
-        QString text = field.toObject().value(QStringLiteral("value")).toString();
-        for (const FieldValue &value : fields) {
-            if (value.placeholder.isEmpty())
-                continue;
-            // Left to right and not overlapping, one field after the other, as FillPlaceholders.
-            const QString token = QLatin1Char('[') + value.placeholder + QLatin1Char(']');
-            QString filled;
-            qsizetype from = 0;
-            for (qsizetype at; (at = text.indexOf(token, from, Qt::CaseInsensitive)) >= 0;
-                 from = at + token.size())
-                filled += text.mid(from, at - from) + value.value;
-            text = filled + text.mid(from);
-        }
-        values << text;
-    }
-    return values;
 }

@@ -55,8 +55,3 @@ bool isPostFlag(const QString &isPost, bool *ok = nullptr);
 
 // The header a form POST carries.
 inline const QByteArray kFormContentType = QByteArrayLiteral("application/x-www-form-urlencoded");
-
-// The texts to type into the fields of a stored typing record (SiteExtras::Extras::typing), in the
-// record's order: each field's value with every token "[" + placeholder + "]" (letter case ignored)
-// replaced by the value typed for it, as plain text. Empty for a record that cannot be read.
-QStringList typingValues(const QString &recordJson, const QVector<FieldValue> &fields);

@@ -384,7 +384,7 @@ void SearchRun::SearchSite(int siteIndex)
     bool typingStep = false;
     QStringList typed;
     FilledRequest filled;
-    SiteExtras::Extras extras;
+    SiteRecipe extras;
     if (!site.loginUrl.isEmpty() && site.doLogin != QLatin1String("0")) {
         site.doLogin = QStringLiteral("1");
         loginStep = true;
@@ -396,7 +396,7 @@ void SearchRun::SearchSite(int siteIndex)
             for (const auto &field : searchFields())
                 values.append({ field.second, m_fields.text(field.first) });
             // The site's form decides the charset and the encoding of what is filled in.
-            extras = SiteExtras(m_db).read(site.id.toLongLong());
+            SiteExtras(m_db).read(site.id.toLongLong(), extras);
         } catch (const DatabaseError &e) {
             setPageState(siteIndex, PageState::Failed, tr("not sent: the search fields could not be read"));
             m_prompter.error(e.message());
@@ -406,12 +406,12 @@ void SearchRun::SearchSite(int siteIndex)
         request = buildOutgoingRequest(filled, post, extras.enctype);
         // A site whose search no request can repeat is typed into its page; a form whose one-time
         // values a replay would spend is sent from a fresh visit of its page.
-        typingStep = extras.replaysByTyping() && isSendableAddress(SiteExtras::typingPage(extras.typing));
-        formStep = !typingStep && extras.replaysFresh() && isSendableAddress(extras.formPage);
+        typingStep = extras.searchWay() == SiteRecipe::Way::Typing;
+        formStep = extras.searchWay() == SiteRecipe::Way::Fresh;
         if (typingStep)
-            typed = typingValues(extras.typing, values);
+            typed = extras.typing.texts(values);
     }
-    const QString address = typingStep ? SiteExtras::typingPage(extras.typing) : request.address;
+    const QString address = typingStep ? extras.typing.page() : request.address;
 
     // A page started behind the one on show is never shown on its way in: a view once shown keeps
     // a frame's worth of memory, and the page on show would blink.
@@ -535,7 +535,7 @@ void SearchRun::typingPageEnded(Browser *browser)
     QPointer<SearchRun> self(this);
     QPointer<Browser> target(browser);
     browser->typeIntoPage(
-        page->extras.typing, page->typingValues, [self, target](bool ok, const QString &reason) {
+        page->extras.typing.toJson(), page->typingValues, [self, target](bool ok, const QString &reason) {
             if (self && target)
                 self->typed(target, ok, reason);
         });

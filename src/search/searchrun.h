@@ -166,7 +166,7 @@ private:
         QPointer<PageSettling> settling; // while a typed search changes the page in place
         QStringList typingValues;
         bool post = false;
-        SiteExtras::Extras extras;
+        SiteRecipe extras;
         HistoryState history;
     };
 

@@ -51,29 +51,21 @@ void SiteTester::start()
             continue;
         Check check;
         check.siteName = site.name;
-        check.site.addressTemplate = site.url;
-        check.site.bodyTemplate = site.post;
-        check.site.post = isPostFlag(site.isPost);
-        // Logged in first, as every search run does.
-        check.site.loginAddress = site.loginUrl;
-        check.site.loginBody = site.loginPost;
         if (!fieldsError.isEmpty()) {
             check.notSent = tr("not sent: %1").arg(fieldsError);
         } else {
             try {
-                check.site.extras = SiteExtras(m_db).read(site.id.toLongLong());
+                // Logged in first, as every search run does.
+                check.site = CatalogueStore(m_db).recipe(site.id);
             } catch (const DatabaseError &e) {
                 check.notSent = tr("not sent: %1").arg(e.message());
             }
         }
         if (check.notSent.isEmpty()) {
-            const SiteExtras::Extras &extras = check.site.extras;
-            check.way = extras.replaysByTyping() && isSendableAddress(SiteExtras::typingPage(extras.typing))
-                ? SiteTrial::Way::Typing
-                : extras.replaysFresh() && isSendableAddress(extras.formPage) ? SiteTrial::Way::Fresh
-                                                                              : SiteTrial::Way::Request;
-            if (check.way == SiteTrial::Way::Request) {
-                const FilledRequest filled = FillPlaceholders(site.url, site.post, m_values, extras.charset);
+            check.way = check.site.searchWay();
+            if (check.way == SiteRecipe::Way::Request) {
+                const FilledRequest filled = FillPlaceholders(
+                    check.site.addressTemplate, check.site.bodyTemplate, m_values, check.site.charset);
                 if (!isSendableAddress(filled.address))
                     check.notSent = tr("not sent: not a web address");
             }
@@ -135,7 +127,7 @@ void SiteTester::trialEnded(int index, const SiteTrial::Result &result)
 {
     if (index >= m_checks.size() || m_checks.at(index).done)
         return;
-    const QString learntTitle = m_checks.at(index).site.extras.resultTitle;
+    const QString learntTitle = m_checks.at(index).site.resultTitle;
     if (result.ok() && !learntTitle.isEmpty() && result.title != learntTitle) {
         complete(index,
             tr("the result differs from the one learnt: the page is \u201c%1\u201d, not \u201c%2\u201d")

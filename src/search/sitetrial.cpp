@@ -42,37 +42,10 @@ SiteTrial::~SiteTrial()
     }
 }
 
-bool SiteTrial::canTry(const Site &site, Way way)
-{
-    switch (way) {
-    case Way::Request:
-        return !site.addressTemplate.isEmpty();
-    case Way::Fresh:
-        return site.extras.replaysFresh()
-            || (!site.extras.formPage.isEmpty() && !site.extras.volatileFields.isEmpty());
-    case Way::Typing:
-        return !site.extras.typing.isEmpty();
-    }
-    return false;
-}
-
-QString SiteTrial::describe(Way way)
-{
-    switch (way) {
-    case Way::Request:
-        return tr("the learnt request");
-    case Way::Fresh:
-        return tr("a fresh visit of the form");
-    case Way::Typing:
-        return tr("typing into the page");
-    }
-    return QString();
-}
-
 void SiteTrial::start()
 {
     m_timeout.start(m_timeoutMs);
-    m_filled = FillPlaceholders(m_site.addressTemplate, m_site.bodyTemplate, m_values, m_site.extras.charset);
+    m_filled = FillPlaceholders(m_site.addressTemplate, m_site.bodyTemplate, m_values, m_site.charset);
     if (m_site.loginAddress.isEmpty()) {
         startWay();
         return;
@@ -94,13 +67,13 @@ void SiteTrial::startWay()
         return;
     case Way::Fresh:
         m_step = Step::FormPage;
-        first = m_site.extras.formPage;
+        first = m_site.formPage;
         break;
     case Way::Typing:
         // The requests a script's search makes tell when its page has settled.
         m_browser->setWatchRequests(true);
         m_step = Step::TypingPage;
-        first = SiteExtras::typingPage(m_site.extras.typing);
+        first = m_site.typing.page();
         break;
     }
     if (!isSendableAddress(first) || !m_browser->navigate(first))
@@ -110,7 +83,7 @@ void SiteTrial::startWay()
 void SiteTrial::sendSearch(const FilledRequest &filled)
 {
     m_step = Step::Search;
-    const OutgoingRequest request = buildOutgoingRequest(filled, m_site.post, m_site.extras.enctype);
+    const OutgoingRequest request = buildOutgoingRequest(filled, m_site.post, m_site.enctype);
     if (!isSendableAddress(request.address)) {
         finish(tr("not sent: not a web address"));
         return;
@@ -134,7 +107,7 @@ void SiteTrial::loadEnded(const LoadOutcome &outcome)
             return;
         }
         m_step = Step::Typing; // reading: no further load is expected until the search is sent
-        m_browser->readFormFields(m_site.extras.formLocator, m_site.extras.volatileFields,
+        m_browser->readFormFields(m_site.formLocator, m_site.volatileFields,
             [self = QPointer<SiteTrial>(this)](const QMap<QString, QString> &fresh) {
                 if (self)
                     self->formRead(fresh);
@@ -146,7 +119,7 @@ void SiteTrial::loadEnded(const LoadOutcome &outcome)
             return;
         }
         m_step = Step::Typing;
-        m_browser->typeIntoPage(m_site.extras.typing, typingValues(m_site.extras.typing, m_values),
+        m_browser->typeIntoPage(m_site.typing.toJson(), m_site.typing.texts(m_values),
             [self = QPointer<SiteTrial>(this)](bool ok, const QString &reason) {
                 if (self)
                     self->typed(ok, reason);
@@ -167,13 +140,13 @@ void SiteTrial::formRead(const QMap<QString, QString> &fresh)
 {
     if (m_step == Step::Done)
         return;
-    for (const QString &name : std::as_const(m_site.extras.volatileFields)) {
+    for (const QString &name : std::as_const(m_site.volatileFields)) {
         if (!fresh.contains(name)) {
             finish(tr("the form page no longer has the field %1").arg(name));
             return;
         }
     }
-    sendSearch(replaceFormValues(m_filled, fresh, m_site.extras.charset));
+    sendSearch(replaceFormValues(m_filled, fresh, m_site.charset));
 }
 
 void SiteTrial::typed(bool ok, const QString &reason)

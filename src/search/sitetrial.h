@@ -1,7 +1,7 @@
 #pragma once
 
+#include "recipe/siterecipe.h"
 #include "search/requestbuilder.h"
-#include "store/siteextras.h"
 #include "ui/browser.h"
 
 #include <QObject>
@@ -26,24 +26,8 @@ class SiteTrial final : public QObject
     Q_DISABLE_COPY_MOVE(SiteTrial)
 
 public:
-    enum class Way
-    {
-        Request,
-        Fresh,
-        Typing
-    };
-
-    // A site as the catalogue keeps it: its templates, post flag and extras.
-    struct Site
-    {
-        QString addressTemplate;
-        QString bodyTemplate;
-        bool post = false;
-        SiteExtras::Extras extras;
-        // The login request sent first, when the site has one.
-        QString loginAddress;
-        QString loginBody;
-    };
+    using Way = SiteRecipe::Way;
+    using Site = SiteRecipe;
 
     struct Result
     {
@@ -64,11 +48,6 @@ public:
     SiteTrial(const BrowserFactory &browsers, QWidget *host, const Site &site, Way way,
         const QVector<FieldValue> &values, QObject *parent = nullptr);
     ~SiteTrial() override;
-
-    // Whether the site has what the way needs (a form page and volatile fields, a typing record).
-    static bool canTry(const Site &site, Way way);
-    // The plain words for a way, for messages and lists.
-    static QString describe(Way way);
 
     void start();
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }

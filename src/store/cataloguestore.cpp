@@ -1,7 +1,9 @@
 #include "cataloguestore.h"
 
 #include "database.h"
+#include "search/requestbuilder.h"
 #include "siteextras.h"
+#include "transaction.h"
 
 namespace {
 
@@ -63,23 +65,51 @@ void CatalogueStore::deleteCategory(const QString &id)
     m_db.execute(QStringLiteral("DELETE FROM categories WHERE ID = ?1"), { idValue(id) });
 }
 
-void CatalogueStore::addSite(const Site &site)
+QString CatalogueStore::addSite(const Site &site)
 {
+    const SiteRecipe &r = site.recipe;
+    Transaction transaction(m_db);
     m_db.execute(
         QStringLiteral("INSERT INTO sites(Category,site_name,site_url,site_post,is_post,login_site_url,"
                        "login_site_post,login_is_post) VALUES (?1,?2,?3,?4,?5,?6,?7,?8);"),
-        { idValue(site.category), site.name, site.url, site.post, flag(site.post), site.loginUrl,
-            site.loginPost, flag(site.loginPost) });
+        { idValue(site.category), site.name, r.addressTemplate, r.bodyTemplate, flag(r.bodyTemplate),
+            r.loginAddress, r.loginBody, flag(r.loginBody) });
+    const qint64 id = m_db.lastInsertRowId();
+    if (site.withExtras)
+        SiteExtras(m_db).write(id, r);
+    transaction.commit();
+    return QString::number(id);
 }
 
 void CatalogueStore::updateSite(const QString &id, const Site &site)
 {
+    const SiteRecipe &r = site.recipe;
+    Transaction transaction(m_db);
     m_db.execute(
         QStringLiteral("UPDATE sites SET Category = ?1, site_name = ?2, site_url = ?3, site_post = ?4, "
                        "is_post = ?5, login_site_url = ?6, login_site_post = ?7, login_is_post = ?8 "
                        "WHERE ID = ?9;"),
-        { idValue(site.category), site.name, site.url, site.post, flag(site.post), site.loginUrl,
-            site.loginPost, flag(site.loginPost), idValue(id) });
+        { idValue(site.category), site.name, r.addressTemplate, r.bodyTemplate, flag(r.bodyTemplate),
+            r.loginAddress, r.loginBody, flag(r.loginBody), idValue(id) });
+    if (site.withExtras)
+        SiteExtras(m_db).write(id.toLongLong(), r);
+    transaction.commit();
+}
+
+SiteRecipe CatalogueStore::recipe(const QString &id)
+{
+    SiteRecipe recipe;
+    const ResultTable row = m_db.query(QStringLiteral("SELECT * FROM sites WHERE ID = ?1"), { idValue(id) });
+    if (row.eof())
+        return recipe;
+    recipe.addressTemplate = row.text(QStringLiteral("site_url"));
+    recipe.bodyTemplate = row.text(QStringLiteral("site_post"));
+    // A flag that is no integer is a GET.
+    recipe.post = isPostFlag(row.text(QStringLiteral("is_post")));
+    recipe.loginAddress = row.text(QStringLiteral("login_site_url"));
+    recipe.loginBody = row.text(QStringLiteral("login_site_post"));
+    SiteExtras(m_db).read(id.toLongLong(), recipe);
+    return recipe;
 }
 
 void CatalogueStore::deleteSite(const QString &id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recipe/siterecipe.h"
 #include "resulttable.h"
 
 #include <QString>
@@ -29,16 +30,15 @@ public:
         QString name;
     };
 
-    // What the add-website and edit-site dialogs write; is_post and login_is_post follow from
-    // whether the bodies are empty.
+    // What the add-website and edit-site dialogs write: the site's row from the recipe's templates
+    // and login (is_post and login_is_post follow from whether the bodies are empty), and with
+    // withExtras its row of extras from the rest of the recipe.
     struct Site
     {
         QString category; // a category ID, or whatever text the site held before
         QString name;
-        QString url;
-        QString post;
-        QString loginUrl;
-        QString loginPost;
+        SiteRecipe recipe;
+        bool withExtras = false;
     };
 
     explicit CatalogueStore(Database &db)
@@ -57,8 +57,13 @@ public:
     // The category's sites keep its ID: they drop out of the listing but stay in the count.
     void deleteCategory(const QString &id);
 
-    void addSite(const Site &site);
+    // Each in one transaction: a failure leaves neither the row nor its extras. addSite returns the
+    // new site's ID.
+    QString addSite(const Site &site);
     void updateSite(const QString &id, const Site &site);
+    // The site's recipe: its row (post flag as isPostFlag reads it) joined with its extras. A site
+    // that is gone gives an empty recipe.
+    SiteRecipe recipe(const QString &id);
     void deleteSite(const QString &id);
 
     // Runs a listing statement built by the site selection (generateFilterSQL + ordering).

@@ -35,11 +35,6 @@ QStringList namesFromJson(const QString &json)
 
 } // namespace
 
-QString SiteExtras::typingPage(const QString &recordJson)
-{
-    return QJsonDocument::fromJson(recordJson.toUtf8()).object().value(QStringLiteral("page")).toString();
-}
-
 void SiteExtras::ensureTable()
 {
     m_db.execute(QString::fromLatin1(kCreateTable));
@@ -56,20 +51,26 @@ void SiteExtras::ensureTable()
     }
 }
 
-SiteExtras::Extras SiteExtras::read(qint64 siteId)
+SiteRecipe SiteExtras::read(qint64 siteId)
 {
-    Extras extras;
+    SiteRecipe recipe;
+    read(siteId, recipe);
+    return recipe;
+}
+
+void SiteExtras::read(qint64 siteId, SiteRecipe &extras)
+{
     if (!m_db.tableExists(QString::fromLatin1(kTable)))
-        return extras;
+        return;
     // Every column there is: a table from before the later columns reads them as their defaults.
     const ResultTable row
         = m_db.query(QStringLiteral("SELECT * FROM site_extras WHERE site_id = ?1"), { siteId });
     if (row.eof())
-        return extras;
+        return;
     if (!row.text(QStringLiteral("charset")).isEmpty())
         extras.charset = row.text(QStringLiteral("charset"));
     extras.formPage = row.text(QStringLiteral("form_page"));
-    extras.replayMode = row.text(QStringLiteral("replay_mode"));
+    extras.way = SiteRecipe::wayFromMode(row.text(QStringLiteral("replay_mode")));
     if (!row.text(QStringLiteral("enctype")).isEmpty())
         extras.enctype = row.text(QStringLiteral("enctype"));
     const auto has = [&row](const char *column) {
@@ -80,13 +81,12 @@ SiteExtras::Extras SiteExtras::read(qint64 siteId)
     if (has("volatile_fields"))
         extras.volatileFields = namesFromJson(row.text(QStringLiteral("volatile_fields")));
     if (has("typing"))
-        extras.typing = row.text(QStringLiteral("typing"));
+        extras.typing = TypingRecord::fromJson(row.text(QStringLiteral("typing")));
     if (has("result_title"))
         extras.resultTitle = row.text(QStringLiteral("result_title"));
-    return extras;
 }
 
-void SiteExtras::write(qint64 siteId, const Extras &extras)
+void SiteExtras::write(qint64 siteId, const SiteRecipe &extras)
 {
     ensureTable();
     m_db.execute(
@@ -98,10 +98,10 @@ void SiteExtras::write(qint64 siteId, const Extras &extras)
                        "replay_mode = excluded.replay_mode, enctype = excluded.enctype, "
                        "form_locator = excluded.form_locator, volatile_fields = excluded.volatile_fields, "
                        "typing = excluded.typing, result_title = excluded.result_title"),
-        { siteId, textOrNull(extras.charset), textOrNull(extras.formPage), textOrNull(extras.replayMode),
-            textOrNull(extras.enctype), textOrNull(extras.formLocator),
-            textOrNull(namesToJson(extras.volatileFields)), textOrNull(extras.typing),
-            textOrNull(extras.resultTitle) });
+        { siteId, textOrNull(extras.charset), textOrNull(extras.formPage),
+            textOrNull(SiteRecipe::modeText(extras.way)), textOrNull(extras.enctype),
+            textOrNull(extras.formLocator), textOrNull(namesToJson(extras.volatileFields)),
+            textOrNull(extras.typing.toJson()), textOrNull(extras.resultTitle) });
 }
 
 void SiteExtras::remove(qint64 siteId)

@@ -12,6 +12,7 @@ target_sources(korvalt_core PRIVATE
     store/databasemessages.h
     store/charsetencoding.cpp store/charsetencoding.h
     store/siteextras.cpp store/siteextras.h
+    store/transaction.h
     store/webaddress.cpp store/webaddress.h
     store/formentries.cpp store/formentries.h
 )

@@ -94,7 +94,7 @@ void TestLearnAndSearchCharset::learnThenSearch()
     // So is the learnt search's repeat in the background.
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->probingForm() && !dialog->checkingReplay(), 60000);
     QVERIFY(h.saveLearntSite(dialog));
-    const SiteExtras::Extras extras = SiteExtras(window.database()).read(1);
+    const SiteRecipe extras = SiteExtras(window.database()).read(1);
     QCOMPARE(extras.charset, charset);
     QCOMPARE(extras.enctype, enctype);
 

@@ -76,15 +76,15 @@ void TestLearnAndSearchFresh::learnThenSearch()
                              "send the learnt request.")
             : QStringLiteral("This site uses a one-time token; Korvalt will load the form first."));
     QVERIFY(h.saveLearntSite(dialog));
-    const SiteExtras::Extras extras = SiteExtras(window.database()).read(1);
+    const SiteRecipe extras = SiteExtras(window.database()).read(1);
     QCOMPARE(extras.formPage, server.url(QString::fromLatin1(path)).toString());
     QCOMPARE(extras.volatileFields, volatileFields);
-    QCOMPARE(extras.replaysFresh(), !volatileFields.isEmpty());
+    QCOMPARE(extras.chosenWay() == SiteRecipe::Way::Fresh, !volatileFields.isEmpty());
     // Tests that store a learnt site directly store what learning stores.
-    const SiteExtras::Extras stored = TrickySites::learnt(kind, server, QString()).extras;
+    const SiteRecipe stored = TrickySites::learnt(kind, server, QString()).site.recipe;
     QCOMPARE(extras.formLocator, stored.formLocator);
     QCOMPARE(extras.volatileFields, stored.volatileFields);
-    QCOMPARE(extras.replayMode, stored.replayMode);
+    QCOMPARE(extras.way, stored.way);
 
     // Every value handed out while learning goes stale, as it would by the next day.
     sites.forget();

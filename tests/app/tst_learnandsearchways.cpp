@@ -118,7 +118,7 @@ void TestLearnAndSearchWays::learnTypedThenSearch()
     else if (mode == QLatin1String("fresh"))
         QCOMPARE(said, QStringLiteral("This site uses a one-time token; Korvalt will load the form first."));
     QVERIFY(h.saveLearntSite(dialog));
-    QCOMPARE(SiteExtras(window.database()).read(1).replayMode, mode);
+    QCOMPARE(SiteRecipe::modeText(SiteExtras(window.database()).read(1).way), mode);
 
     // Every value handed out while learning goes stale, as it would by the next day.
     sites.forget();

@@ -64,7 +64,7 @@ void TestTrickySites::stampAcceptedOnceAndOnlyNow()
     QByteArray body;
     if (stamp == "learnt") {
         body = TrickySites::learnt(TrickySites::Kind::Stamp, server, QString())
-                   .site.post.replace(TrickySites::kTermToken, QStringLiteral("red"))
+                   .site.recipe.bodyTemplate.replace(TrickySites::kTermToken, QStringLiteral("red"))
                    .toUtf8();
     } else {
         if (stamp == "now")

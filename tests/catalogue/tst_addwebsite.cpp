@@ -2,6 +2,7 @@
 #include "catalogue/addwebsitehost.h"
 #include "catalogue/keywordgrid.h"
 #include "fakebrowser.h"
+#include "recipe/recipedescription.h"
 #include "scriptedprompter.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -271,10 +272,6 @@ void TestAddWebsite::learnsAndSaves()
 
     // What was learnt can be seen before it is saved: the templates as Save writes them, with a
     // preview of the exact request.
-    f.dialog->setRequestPreviewer([](const QString &a, const QString &b, const QString &) {
-        return RequestPreview { QStringLiteral("<preview of %1>").arg(a),
-            b.isEmpty() ? QString() : QStringLiteral("<body>") };
-    });
     f.find<QPushButton>("bShowRequest")->click();
     auto *shown = f.dialog->findChild<QDialog *>(QStringLiteral("dlgLearntRequest"));
     QVERIFY(shown && shown->isVisible());
@@ -292,7 +289,12 @@ void TestAddWebsite::learnsAndSaves()
         QVERIFY(text.contains(QStringLiteral("Login step (sent before the search in every search run)\n"
                                              "  Method:   ")
             + (row.at(6) == QLatin1String("1") ? QStringLiteral("POST") : QStringLiteral("GET"))));
-    QVERIFY(text.contains(QStringLiteral(" <preview of ") + row.at(1) + QStringLiteral(">\n")));
+    const FilledRequest exact
+        = FillPlaceholders(row.at(1), row.at(2), { { QStringLiteral("ZPQ-SEARCH-TERM"), kPreviewTerm } });
+    QVERIFY2(text.contains(QStringLiteral("Exact request for the term \"red shoes\"\n  ")
+                 + (row.at(2).isEmpty() ? QStringLiteral("GET ") : QStringLiteral("POST ")) + exact.address
+                 + QLatin1Char('\n')),
+        qPrintable(text));
 
     if (!name.isNull())
         f.find<QLineEdit>("edName")->setText(name);
@@ -370,15 +372,15 @@ void TestAddWebsite::keepsHowTheFormSends()
         = f.db.query(QStringLiteral("SELECT ID, site_url FROM sites WHERE site_name <> 'old'"));
     QCOMPARE(site.text(QStringLiteral("site_url")), storedUrl);
     SiteExtras extras(f.db);
-    const SiteExtras::Extras saved = extras.read(site.integer(QStringLiteral("ID")));
+    const SiteRecipe saved = extras.read(site.integer(QStringLiteral("ID")));
     QCOMPARE(f.db.tableExists(QString::fromLatin1(SiteExtras::kTable)), extrasRow);
-    SiteExtras::Extras expected;
+    SiteRecipe expected;
     if (extrasRow) {
         expected.charset = charset;
         expected.enctype = enctype;
     }
     QCOMPARE(saved, expected);
-    QCOMPARE(extras.read(1), SiteExtras::Extras());
+    QCOMPARE(extras.read(1), SiteRecipe());
 }
 
 void TestAddWebsite::saveNeedsNameAndCategory()
@@ -733,16 +735,16 @@ void TestAddWebsite::learnsByTyping()
     QTRY_VERIFY(f.shown("panBottom"));
     QVERIFY(f.dialog->learntByTyping());
     QVERIFY(f.find<QLabel>("labReplayWay")->text().startsWith(QStringLiteral("Site learnt (by typing)")));
-    QCOMPARE(f.dialog->replayMode(), QString::fromLatin1(SiteExtras::kReplayTyping));
+    QCOMPARE(f.dialog->replayMode(), SiteRecipe::modeText(SiteRecipe::Way::Typing));
     f.find<QComboBox>("lstCategories")->setCurrentIndex(0);
     f.find<QPushButton>("bOK")->click();
     QCOMPARE(f.dialog->tag(), 1);
     const ResultTable site = f.sites();
     QCOMPARE(site.text(QStringLiteral("site_url")), QStringLiteral("http://shop.example/search"));
     QVERIFY(site.text(QStringLiteral("site_post")).isEmpty());
-    const SiteExtras::Extras extras = SiteExtras(f.db).read(site.integer(QStringLiteral("ID")));
-    QVERIFY(extras.replaysByTyping());
-    QCOMPARE(extras.typing,
+    const SiteRecipe extras = SiteExtras(f.db).read(site.integer(QStringLiteral("ID")));
+    QVERIFY(extras.chosenWay() == SiteRecipe::Way::Typing);
+    QCOMPARE(extras.typing.toJson(),
         QStringLiteral("{\"fields\":[{\"locator\":{\"id\":\"q\",\"index\":0,\"name\":\"q\"},"
                        "\"value\":\"[ZPQ-SEARCH-TERM]\"}],\"page\":\"http://shop.example/search\","
                        "\"submit\":{\"field\":0,\"how\":\"enter\"}}"));
@@ -762,7 +764,7 @@ void TestAddWebsite::aLearntRequestGoesBeforeTyping()
     QVERIFY(!f.dialog->learntByTyping());
     QCOMPARE(f.dialog->addressTemplate(), QStringLiteral("http://shop.example/find?q=[ZPQ-SEARCH-TERM]"));
     // Typing stays at hand should the site later refuse its request.
-    QVERIFY(f.dialog->typingRecord().contains(QStringLiteral("[ZPQ-SEARCH-TERM]")));
+    QVERIFY(f.dialog->typingRecord().toJson().contains(QStringLiteral("[ZPQ-SEARCH-TERM]")));
     QVERIFY(f.dialog->replayMode().isEmpty());
 }
 
@@ -770,7 +772,7 @@ void TestAddWebsite::checkDecidesTheWay_data()
 {
     QTest::addColumn<bool>("verdictBeforeSave");
     QTest::addColumn<QString>("storedMode");
-    QTest::newRow("the check picks fresh values") << true << QString::fromLatin1(SiteExtras::kReplayFresh);
+    QTest::newRow("the check picks fresh values") << true << SiteRecipe::modeText(SiteRecipe::Way::Fresh);
     QTest::newRow("a save before the verdict keeps what is known") << false << QString();
 }
 
@@ -780,7 +782,7 @@ void TestAddWebsite::checkDecidesTheWay()
     QFETCH(QString, storedMode);
     Fixture f;
     QList<ReplayCheckRequest> asked;
-    std::function<void(const QString &, const QString &)> answer;
+    std::function<void(SiteRecipe::Way, const QString &)> answer;
     QPointer<QObject> check;
     f.dialog->setReplayChecker([&](const ReplayCheckRequest &request, auto done) {
         asked << request;
@@ -797,16 +799,17 @@ void TestAddWebsite::checkDecidesTheWay()
     f.browser()->finishLoad(QUrl(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM")),
         QStringLiteral("Results - Books - Example"));
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.first().addressTemplate, QStringLiteral("http://shop.example/find?q=[ZPQ-SEARCH-TERM]"));
-    QCOMPARE(asked.first().extras.resultTitle, QStringLiteral("Results - Books - Example"));
+    QCOMPARE(
+        asked.first().recipe.addressTemplate, QStringLiteral("http://shop.example/find?q=[ZPQ-SEARCH-TERM]"));
+    QCOMPARE(asked.first().recipe.resultTitle, QStringLiteral("Results - Books - Example"));
     QCOMPARE(asked.first().resultAddress, QUrl(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM")));
-    QVERIFY(asked.first().extras.typing.contains(QStringLiteral("[ZPQ-SEARCH-TERM]")));
+    QVERIFY(asked.first().recipe.typing.toJson().contains(QStringLiteral("[ZPQ-SEARCH-TERM]")));
     QCOMPARE(asked.first().searchTexts.first(), QStringLiteral("ZPQ-SEARCH-TERM"));
     QVERIFY(f.dialog->checkingReplay());
     QCOMPARE(f.find<QLabel>("labReplayWay")->text(),
         QStringLiteral("Checking that this search can be repeated\u2026"));
     if (verdictBeforeSave) {
-        answer(QString::fromLatin1(SiteExtras::kReplayFresh),
+        answer(SiteRecipe::Way::Fresh,
             QStringLiteral("This site uses a one-time token; "
                            "Korvalt will load the form first."));
         QCOMPARE(f.find<QLabel>("labReplayWay")->text(),
@@ -819,8 +822,8 @@ void TestAddWebsite::checkDecidesTheWay()
     // The check is over either way: its object goes.
     QTRY_VERIFY(!check);
     const ResultTable site = f.sites();
-    const SiteExtras::Extras extras = SiteExtras(f.db).read(site.integer(QStringLiteral("ID")));
-    QCOMPARE(extras.replayMode, storedMode);
+    const SiteRecipe extras = SiteExtras(f.db).read(site.integer(QStringLiteral("ID")));
+    QCOMPARE(SiteRecipe::modeText(extras.way), storedMode);
     QCOMPARE(extras.resultTitle, QStringLiteral("Results - Books - Example"));
 }
 

@@ -123,15 +123,11 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
             QStringLiteral("q=[ZPQ-SEARCH-TERM]&x=1") } });
     h.db().execute(QStringLiteral("UPDATE sites SET login_site_url = 'http://a.test/login'"));
     SiteExtras extras(h.db());
-    SiteExtras::Extras stored;
+    SiteRecipe stored;
     stored.charset = QStringLiteral("windows-1251");
     extras.write(1, stored);
     h.selection().showFilteredRecords();
     h.selectSite(QStringLiteral("Alpha"));
-    // The main window's own preview: the search run's filling.
-    h.editSite().setRequestPreviewer([&h](const QString &a, const QString &b, const QString &c) {
-        return h.window().previewRequest(a, b, c);
-    });
 
     QString text;
     h.editing().setShowModal([&](QDialog &dialog) {
@@ -461,12 +457,12 @@ void TestEditSite::wayOfSearchingIsShownAndChanged()
     QFETCH(QString, saved);
     EditingHarness h({ QStringLiteral("Books") },
         { { QStringLiteral("Alpha"), 2, QStringLiteral("http://a.test/?q=[ZPQ-SEARCH-TERM]&t=1") } });
-    SiteExtras::Extras extras;
-    extras.replayMode = stored;
+    SiteRecipe extras;
+    extras.way = SiteRecipe::wayFromMode(stored);
     if (extrasRow) {
         extras.formPage = QStringLiteral("http://a.test/");
         extras.volatileFields = QStringList { QStringLiteral("t") };
-        extras.typing = QStringLiteral("{\"page\":\"http://a.test/\",\"fields\":[]}");
+        extras.typing = TypingRecord::fromJson(QStringLiteral("{\"page\":\"http://a.test/\",\"fields\":[]}"));
     }
     if (extrasRow || !stored.isEmpty())
         SiteExtras(h.db()).write(1, extras);
@@ -486,8 +482,8 @@ void TestEditSite::wayOfSearchingIsShownAndChanged()
     });
     h.editing().cxEditSiteClick();
     QCOMPARE(h.prompter.shown, QStringList());
-    const SiteExtras::Extras after = SiteExtras(h.db()).read(1);
-    QCOMPARE(after.replayMode,
+    const SiteRecipe after = SiteExtras(h.db()).read(1);
+    QCOMPARE(SiteRecipe::modeText(after.way),
         saved.isEmpty() && stored == QLatin1String("typing") && !extrasRow ? stored : saved);
     // Only the way changes: the facts it rests on stay.
     QCOMPARE(after.typing, extras.typing);

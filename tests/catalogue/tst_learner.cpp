@@ -363,7 +363,8 @@ void TestLearner::learnsTypingRecord()
 {
     QFETCH(QString, record);
     QFETCH(QString, learnt);
-    QCOMPARE(learnTypingRecord(record, { kSeed, QStringLiteral("ZPQ-2") }), learnt);
+    QCOMPARE(learnTypingRecord(TypingRecord::fromJson(record), { kSeed, QStringLiteral("ZPQ-2") }).toJson(),
+        learnt);
 }
 
 void TestLearner::seesPlaceholderInAnyForm_data()

@@ -1,5 +1,5 @@
 // A learnt request in readable form, with and without its exact preview.
-#include "catalogue/learntrequest.h"
+#include "recipe/recipedescription.h"
 
 #include <QtTest>
 
@@ -77,7 +77,7 @@ void TestLearntRequest::readableForm_data()
            "  Address:  http://c.test/login?u=me\n"
            "\n"
            "Exact request for the term \"red shoes\"\n"
-           "  GET http://c.test/s/red+shoes\n";
+           "  GET http://c.test/s/red%20shoes\n";
 }
 
 void TestLearntRequest::readableForm()
@@ -90,20 +90,19 @@ void TestLearntRequest::readableForm()
     QFETCH(bool, withPreview);
     QFETCH(QString, expected);
 
-    // A stand-in for the search run's filling: the token becomes the term, plus form.
-    QStringList asked;
-    const RequestPreviewer preview = [&asked](const QString &a, const QString &b, const QString &c) {
-        asked << a << b << c;
-        const QString token = QStringLiteral("[ZPQ-SEARCH-TERM]");
-        const QString term = QString(kPreviewTerm).replace(QLatin1Char(' '), QLatin1Char('+'));
-        return RequestPreview { QString(a).replace(token, term), QString(b).replace(token, term) };
-    };
-    const QString text = describeLearntRequest(
-        { address, body, loginAddress, loginBody, charset }, withPreview ? preview : RequestPreviewer());
-    QCOMPARE(text, expected);
-    // The preview is of the search request in the form's charset, never of the login step.
-    if (withPreview)
-        QCOMPARE(asked, (QStringList { address, body, charset }));
+    SiteRecipe recipe;
+    recipe.addressTemplate = address;
+    recipe.bodyTemplate = body;
+    recipe.post = !body.isEmpty();
+    recipe.loginAddress = loginAddress;
+    recipe.loginBody = loginBody;
+    if (!charset.isEmpty())
+        recipe.charset = charset;
+    // The preview fills the search request the way a search does, in the form's charset; the login
+    // step is sent as it is.
+    const QVector<FieldValue> fields { { QStringLiteral("ZPQ-SEARCH-TERM"), QString() } };
+    QCOMPARE(describeLearntRequest(recipe, !charset.isEmpty(), withPreview ? fields : QVector<FieldValue>()),
+        expected);
 }
 
 void TestLearntRequest::readableWay_data()
@@ -127,15 +126,16 @@ void TestLearntRequest::readableWay()
 {
     QFETCH(QString, mode);
     QFETCH(QString, expected);
-    SiteExtras::Extras extras;
-    extras.replayMode = mode;
+    SiteRecipe extras;
+    extras.way = SiteRecipe::wayFromMode(mode);
     extras.formPage = QStringLiteral("http://a.test/");
     extras.volatileFields = QStringList { QStringLiteral("csrf"), QStringLiteral("__VIEWSTATE") };
-    extras.typing = QStringLiteral(
+    extras.typing = TypingRecord::fromJson(QStringLiteral(
         "{\"page\":\"http://a.test/\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\",\"locator\":{\"id\":\"q\","
         "\"name\":\"q\",\"tag\":\"input\",\"index\":0}},{\"value\":\"in "
         "[ZPQ-2]\",\"locator\":{\"index\":2}}],"
-        "\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"go\",\"text\":\"Search\",\"tag\":\"button\"}}}");
+        "\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"go\",\"text\":\"Search\",\"tag\":\"button\"}}"
+        "}"));
     QCOMPARE(describeReplayWay(extras), expected);
 }
 

@@ -119,7 +119,7 @@ void TestLifecycle::newProjectEmptiesTheWorkingCopyButKeepsAdmin()
     m_db->execute(QStringLiteral("INSERT INTO categories (Category) VALUES ('Books')"));
     m_db->execute(QStringLiteral("UPDATE admin SET version = 9"));
     // Facts about the old project's sites must not attach to the new project's sites of the same ID.
-    SiteExtras::Extras latin;
+    SiteRecipe latin;
     latin.charset = QStringLiteral("windows-1252");
     SiteExtras(*m_db).write(1, latin);
     m_life->SetDirty();

@@ -81,17 +81,17 @@ void TestReplayWayCheck::picksTheFirstWayThatRepeatsTheSearch()
     QFETCH(QString, mode);
     QFETCH(QString, message);
 
-    SiteTrial::Site site;
+    SiteRecipe site;
     site.addressTemplate = QStringLiteral("http://a.test/find?q=[ZPQ-SEARCH-TERM]&csrf=old");
-    site.extras.formPage = QStringLiteral("http://a.test/");
-    site.extras.formLocator = QStringLiteral("{\"index\":0}");
+    site.formPage = QStringLiteral("http://a.test/");
+    site.formLocator = QStringLiteral("{\"index\":0}");
     if (volatileFields)
-        site.extras.volatileFields = QStringList { QStringLiteral("csrf") };
+        site.volatileFields = QStringList { QStringLiteral("csrf") };
     if (typing)
-        site.extras.typing
-            = QStringLiteral("{\"page\":\"http://a.test/\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\","
-                             "\"locator\":{\"id\":\"q\"}}],\"submit\":{\"how\":\"enter\",\"field\":0}}");
-    site.extras.resultTitle = QStringLiteral("Results");
+        site.typing = TypingRecord::fromJson(
+            QStringLiteral("{\"page\":\"http://a.test/\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\","
+                           "\"locator\":{\"id\":\"q\"}}],\"submit\":{\"how\":\"enter\",\"field\":0}}"));
+    site.resultTitle = QStringLiteral("Results");
 
     FakeBrowserFactory browsers;
     ReplayWayCheck check(browsers.factory(), site,
@@ -132,7 +132,7 @@ void TestReplayWayCheck::picksTheFirstWayThatRepeatsTheSearch()
             step.section(QLatin1Char(' '), 1), answer(status));
     }
     QTRY_COMPARE(decided.size(), 1);
-    QCOMPARE(decided.first().at(0).toString(), mode);
+    QCOMPARE(SiteRecipe::modeText(decided.first().at(0).value<SiteRecipe::Way>()), mode);
     QCOMPARE(decided.first().at(1).toString(), message);
     // Every way not marked "-" was tried, each in a browser of its own, and no other.
     QCOMPARE(browsers.created.size(), int(script.size() - script.count(QStringLiteral("-"))));

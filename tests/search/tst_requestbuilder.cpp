@@ -1,3 +1,4 @@
+#include "recipe/typingrecord.h"
 #include "search/requestbuilder.h"
 #include "store/formencoding.h"
 #include "store/webaddress.h"
@@ -363,7 +364,7 @@ void TestRequestBuilder::typingValues()
     QFETCH(QString, record);
     QFETCH(Fields, fields);
     QFETCH(QStringList, typed);
-    QCOMPARE(::typingValues(record, fields), typed);
+    QCOMPARE(TypingRecord::fromJson(record).texts(fields), typed);
 }
 
 QTEST_GUILESS_MAIN(TestRequestBuilder)

@@ -372,10 +372,10 @@ void TestSearchRun::eachSiteIsSentInItsFormsCharsetAndEnctype()
         { QStringLiteral("C plain"), 1, QStringLiteral("http://c.test/find"),
             QStringLiteral("q=[ZPQ-SEARCH-TERM]") } });
     SiteExtras extras(m_window->database());
-    SiteExtras::Extras latin;
+    SiteRecipe latin;
     latin.charset = QStringLiteral("windows-1252");
     extras.write(1, latin);
-    SiteExtras::Extras multipart;
+    SiteRecipe multipart;
     multipart.charset = QStringLiteral("Shift_JIS");
     multipart.enctype = QStringLiteral("multipart/form-data");
     extras.write(2, multipart);
@@ -435,15 +435,15 @@ void TestSearchRun::freshSiteLoadsItsFormPageFirst()
     start({ { QStringLiteral("Fresh"), 1, QStringLiteral("http://f.test/find"),
                 QStringLiteral("q=[ZPQ-SEARCH-TERM]&csrf=old&__VIEWSTATE=vs0") },
         { QStringLiteral("Plain"), 1, QStringLiteral("http://p.test/find?q=[ZPQ-SEARCH-TERM]&csrf=old") } });
-    SiteExtras::Extras fresh;
+    SiteRecipe fresh;
     fresh.charset = QStringLiteral("windows-1252");
     fresh.formPage = QStringLiteral("http://f.test/form");
     fresh.formLocator = QStringLiteral("{\"id\":\"search\"}");
     fresh.volatileFields = QStringList { QStringLiteral("csrf"), QStringLiteral("__VIEWSTATE") };
-    fresh.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    fresh.way = SiteRecipe::Way::Fresh;
     SiteExtras(m_window->database()).write(1, fresh);
     // The same facts without the fresh mode: sent as learnt.
-    fresh.replayMode.clear();
+    fresh.way = SiteRecipe::Way::Request;
     SiteExtras(m_window->database()).write(2, fresh);
     type(QStringLiteral("red & blue"));
     search();
@@ -475,10 +475,10 @@ void TestSearchRun::freshSiteLoadsItsFormPageFirst()
 void TestSearchRun::freshSiteStoppedOnItsFormPageSendsNothing()
 {
     start({ { QStringLiteral("Fresh"), 1, QStringLiteral("http://f.test/find?t=old&q=[ZPQ-SEARCH-TERM]") } });
-    SiteExtras::Extras fresh;
+    SiteRecipe fresh;
     fresh.formPage = QStringLiteral("http://f.test/form");
     fresh.volatileFields = QStringList { QStringLiteral("t") };
-    fresh.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    fresh.way = SiteRecipe::Way::Fresh;
     SiteExtras(m_window->database()).write(1, fresh);
     type(QStringLiteral("gold"));
     search();
@@ -522,13 +522,13 @@ void TestSearchRun::typingSiteTypesIntoItsPage()
     // Two search fields; the record's second field holds text around its token.
     start({ { QStringLiteral("App"), 1, QStringLiteral("http://t.test/") },
         { QStringLiteral("Plain"), 1, QStringLiteral("http://p.test/find?q=[ZPQ-SEARCH-TERM]") } });
-    SiteExtras::Extras typing;
-    typing.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
-    typing.typing = QStringLiteral(
+    SiteRecipe typing;
+    typing.way = SiteRecipe::Way::Typing;
+    typing.typing = TypingRecord::fromJson(QStringLiteral(
         "{\"page\":\"http://t.test/"
         "app\",\"fields\":[{\"value\":\"[zpq-search-term]\",\"locator\":{\"id\":\"q\"}},"
         "{\"value\":\"in: "
-        "[ZPQ-SEARCH-TERM]\",\"locator\":{\"index\":1}}],\"submit\":{\"how\":\"enter\",\"field\":0}}");
+        "[ZPQ-SEARCH-TERM]\",\"locator\":{\"index\":1}}],\"submit\":{\"how\":\"enter\",\"field\":0}}"));
     SiteExtras(m_window->database()).write(1, typing);
     type(QStringLiteral("AT&T [ZPQ-SEARCH-TERM] caf\u00e9"));
     search();
@@ -545,7 +545,7 @@ void TestSearchRun::typingSiteTypesIntoItsPage()
         // The page to type into is a step on the way: it neither loads nor fails the site.
         QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
         QTRY_COMPARE(site->typings.size(), 1);
-        QCOMPARE(site->typings.first().record, typing.typing);
+        QCOMPARE(site->typings.first().record, typing.typing.toJson());
         QCOMPARE(site->typings.first().values,
             (QStringList { QStringLiteral("AT&T [ZPQ-SEARCH-TERM] caf\u00e9"),
                 QStringLiteral("in: AT&T [ZPQ-SEARCH-TERM] caf\u00e9") }));

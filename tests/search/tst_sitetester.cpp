@@ -128,11 +128,11 @@ void TestSiteTester::eachSiteAnswersOrIsNamed()
 
     open({ { QStringLiteral("Site A"), 1, url } });
     if (fresh) {
-        SiteExtras::Extras extras;
+        SiteRecipe extras;
         extras.formPage = QStringLiteral("http://a.test/form");
         extras.formLocator = QStringLiteral("{\"id\":\"search\"}");
         extras.volatileFields = QStringList { QStringLiteral("csrf") };
-        extras.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+        extras.way = SiteRecipe::Way::Fresh;
         SiteExtras(m_window->database()).write(1, extras);
     }
     QSignalSpy finished(m_tester.get(), &SiteTester::finished);
@@ -198,13 +198,13 @@ void TestSiteTester::typingSitesAndLearntTitles()
     QFETCH(QString, title);
     QFETCH(QString, problem);
     open({ { QStringLiteral("Site A"), 1, QStringLiteral("http://a.test/find?q=[ZPQ-SEARCH-TERM]") } });
-    SiteExtras::Extras extras;
+    SiteRecipe extras;
     extras.resultTitle = QStringLiteral("Results");
-    extras.typing
-        = QStringLiteral("{\"page\":\"http://a.test/app\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\"}],"
-                         "\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"go\"}}}");
+    extras.typing = TypingRecord::fromJson(
+        QStringLiteral("{\"page\":\"http://a.test/app\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\"}],"
+                       "\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"go\"}}}"));
     if (typing)
-        extras.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
+        extras.way = SiteRecipe::Way::Typing;
     SiteExtras(m_window->database()).write(1, extras);
     QSignalSpy finished(m_tester.get(), &SiteTester::finished);
     m_tester->start();

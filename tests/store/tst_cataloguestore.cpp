@@ -65,6 +65,20 @@ struct Project
     }
 };
 
+// A site as the dialogs write it: its row's texts, no extras.
+CatalogueStore::Site site(const QString &category, const QString &name, const QString &url = QString(),
+    const QString &post = QString(), const QString &loginUrl = QString(),
+    const QString &loginPost = QString())
+{
+    CatalogueStore::Site s { category, name, SiteRecipe(), false };
+    s.recipe.addressTemplate = url;
+    s.recipe.bodyTemplate = post;
+    s.recipe.post = !post.isEmpty();
+    s.recipe.loginAddress = loginUrl;
+    s.recipe.loginBody = loginPost;
+    return s;
+}
+
 QStringList names(const QVector<CatalogueStore::Category> &categories)
 {
     QStringList out;
@@ -85,6 +99,7 @@ private slots:
     void categoriesAreListedByNameIgnoringCase();
     void sitesRoundTrip_data();
     void sitesRoundTrip();
+    void aSiteIsWrittenWithItsRecipeOrNotAtAll();
     void deletingACategoryKeepsItsSites();
     void deletingASiteRemovesOnlyThatSite();
     void searchFieldsInTableOrder();
@@ -140,69 +155,114 @@ void TestCatalogueStore::categoriesAreListedByNameIgnoringCase()
 
 void TestCatalogueStore::sitesRoundTrip_data()
 {
-    QTest::addColumn<CatalogueStore::Site>("site");
+    QTest::addColumn<CatalogueStore::Site>("written");
     QTest::addColumn<QStringList>("row");
 
-    QTest::newRow("address only") << CatalogueStore::Site { QStringLiteral("1"), QStringLiteral("Books"),
-        QStringLiteral("http://shop.example/find?q=[ZPQ-SEARCH-TERM]"), {}, {}, {} }
+    QTest::newRow("address only") << site(QStringLiteral("1"), QStringLiteral("Books"),
+        QStringLiteral("http://shop.example/find?q=[ZPQ-SEARCH-TERM]"))
                                   << QStringList { "1", "integer", "Books",
                                          "http://shop.example/find?q=[ZPQ-SEARCH-TERM]", "", "0", "integer",
                                          "", "", "0", "integer" };
-    QTest::newRow("body and login") << CatalogueStore::Site { QStringLiteral("1"), QStringLiteral("Shop"),
+    QTest::newRow("body and login") << site(QStringLiteral("1"), QStringLiteral("Shop"),
         QStringLiteral("http://s.example/"), QStringLiteral("q=[ZPQ-SEARCH-TERM]&x=1"),
-        QStringLiteral("http://s.example/login"), QStringLiteral("u=alice&p=s3cret") }
+        QStringLiteral("http://s.example/login"), QStringLiteral("u=alice&p=s3cret"))
                                     << QStringList { "1", "integer", "Shop", "http://s.example/",
                                            "q=[ZPQ-SEARCH-TERM]&x=1", "1", "integer",
                                            "http://s.example/login", "u=alice&p=s3cret", "1", "integer" };
     QTest::newRow("values that are column names")
-        << CatalogueStore::Site { QStringLiteral("1"), QStringLiteral("site_name"),
-               QStringLiteral("site_url"), QStringLiteral("ID"), QStringLiteral("\"login_site_url\""),
-               QStringLiteral("Category") }
+        << site(QStringLiteral("1"), QStringLiteral("site_name"), QStringLiteral("site_url"),
+               QStringLiteral("ID"), QStringLiteral("\"login_site_url\""), QStringLiteral("Category"))
         << QStringList { "1", "integer", "site_name", "site_url", "ID", "1", "integer", "\"login_site_url\"",
                "Category", "1", "integer" };
-    QTest::newRow("statement in a value") << CatalogueStore::Site { QStringLiteral("1"),
-        QStringLiteral("x'); DELETE FROM sites; --"), {}, {}, {}, {} }
-                                          << QStringList { "1", "integer", "x'); DELETE FROM sites; --", "",
-                                                 "", "0", "integer", "", "", "0", "integer" };
+    QTest::newRow("statement in a value")
+        << site(QStringLiteral("1"), QStringLiteral("x'); DELETE FROM sites; --"))
+        << QStringList { "1", "integer", "x'); DELETE FROM sites; --", "", "", "0", "integer", "", "", "0",
+               "integer" };
 }
 
 void TestCatalogueStore::sitesRoundTrip()
 {
-    QFETCH(CatalogueStore::Site, site);
+    QFETCH(CatalogueStore::Site, written);
     QFETCH(QStringList, row);
     Project p;
-    p.store.addSite(site);
-    const QString id = p.onlySiteId();
-    QVERIFY(!id.isEmpty());
+    const QString id = p.store.addSite(written);
+    QCOMPARE(p.onlySiteId(), id);
     QCOMPARE(p.siteRow(id), row);
-    QCOMPARE(p.listedNames({ QStringLiteral("1") }), QStringList { site.name });
+    QCOMPARE(p.listedNames({ QStringLiteral("1") }), QStringList { written.name });
+    // Read back as a recipe: the row's part of it as written, the rest defaults.
+    QCOMPARE(p.store.recipe(id), written.recipe);
 
     // The update writes every column from the same values into the other category, and only there.
     const QString other = p.store.addCategory(QStringLiteral("News"));
-    CatalogueStore::Site moved = site;
+    CatalogueStore::Site moved = written;
     moved.category = other;
-    p.store.addSite({ QStringLiteral("1"), QStringLiteral("Untouched"), {}, {}, {}, {} });
+    p.store.addSite(site(QStringLiteral("1"), QStringLiteral("Untouched")));
     p.store.updateSite(id, moved);
     row[0] = other;
     QCOMPARE(p.siteRow(id), row);
-    QCOMPARE(p.listedNames({ other }), QStringList { site.name });
+    QCOMPARE(p.listedNames({ other }), QStringList { written.name });
     QCOMPARE(p.listedNames({ QStringLiteral("1") }), QStringList { QStringLiteral("Untouched") });
 
     // Clearing the bodies clears their flags.
-    moved.post.clear();
-    moved.loginPost.clear();
+    moved.recipe.bodyTemplate.clear();
+    moved.recipe.loginBody.clear();
     p.store.updateSite(id, moved);
     QCOMPARE(p.siteRow(id).at(5), QStringLiteral("0"));
     QCOMPARE(p.siteRow(id).at(9), QStringLiteral("0"));
+}
+
+void TestCatalogueStore::aSiteIsWrittenWithItsRecipeOrNotAtAll()
+{
+    Project p;
+    CatalogueStore::Site typed
+        = site(QStringLiteral("1"), QStringLiteral("Spa"), QStringLiteral("http://spa.test/"));
+    typed.recipe.charset = QStringLiteral("windows-1252");
+    typed.recipe.formPage = QStringLiteral("http://spa.test/");
+    typed.recipe.volatileFields = QStringList { QStringLiteral("csrf") };
+    typed.recipe.typing = TypingRecord::fromJson(QStringLiteral(
+        "{\"page\":\"http://spa.test/\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\",\"locator\":{}}],"
+        "\"submit\":{\"how\":\"enter\",\"field\":0}}"));
+    typed.recipe.resultTitle = QStringLiteral("Results");
+    typed.recipe.way = SiteRecipe::Way::Typing;
+    typed.withExtras = true;
+    const QString id = p.store.addSite(typed);
+    QCOMPARE(p.store.recipe(id), typed.recipe);
+    QCOMPARE(p.store.recipe(id).searchWay(), SiteRecipe::Way::Typing);
+    // An update without extras leaves them; one with them writes the recipe's.
+    typed.recipe.addressTemplate = QStringLiteral("http://spa.test/?q=[ZPQ-SEARCH-TERM]");
+    typed.withExtras = false;
+    typed.recipe.way = SiteRecipe::Way::Fresh;
+    p.store.updateSite(id, typed);
+    QCOMPARE(p.store.recipe(id).way, SiteRecipe::Way::Typing);
+    QCOMPARE(p.store.recipe(id).addressTemplate, typed.recipe.addressTemplate);
+    typed.withExtras = true;
+    p.store.updateSite(id, typed);
+    QCOMPARE(p.store.recipe(id), typed.recipe);
+    QCOMPARE(p.store.recipe(QStringLiteral("999")), SiteRecipe());
+
+    // When the extras cannot be written, neither the new row nor a change of the old one stays.
+    p.db.execute(QStringLiteral("DROP TABLE site_extras"));
+    p.db.execute(QStringLiteral("CREATE VIEW site_extras AS SELECT 1 AS site_id"));
+    const ResultTable before = p.db.query(QStringLiteral("SELECT * FROM sites"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, p.store.addSite(typed));
+    CatalogueStore::Site renamed = typed;
+    renamed.name = QStringLiteral("Renamed");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, p.store.updateSite(id, renamed));
+    const ResultTable after = p.db.query(QStringLiteral("SELECT * FROM sites"));
+    QCOMPARE(after.rowCount(), before.rowCount());
+    QCOMPARE(after.text(0, after.fieldIndex(QStringLiteral("site_name"))), QStringLiteral("Spa"));
+    // The connection is usable again: nothing was left open.
+    p.store.addSite(site(QStringLiteral("1"), QStringLiteral("Plain")));
+    QCOMPARE(p.store.countSites(), 2);
 }
 
 void TestCatalogueStore::deletingACategoryKeepsItsSites()
 {
     Project p;
     const QString news = p.store.addCategory(QStringLiteral("News"));
-    p.store.addSite({ news, QStringLiteral("Daily"), {}, {}, {}, {} });
-    p.store.addSite({ news, QStringLiteral("Weekly"), {}, {}, {}, {} });
-    p.store.addSite({ QStringLiteral("1"), QStringLiteral("Books"), {}, {}, {}, {} });
+    p.store.addSite(site(news, QStringLiteral("Daily")));
+    p.store.addSite(site(news, QStringLiteral("Weekly")));
+    p.store.addSite(site(QStringLiteral("1"), QStringLiteral("Books")));
     QCOMPARE(p.listedNames({ news, QStringLiteral("1") }),
         (QStringList { QStringLiteral("Books"), QStringLiteral("Daily"), QStringLiteral("Weekly") }));
 
@@ -220,13 +280,13 @@ void TestCatalogueStore::deletingASiteRemovesOnlyThatSite()
 {
     Project p;
     QCOMPARE(p.store.countSites(), 0);
-    p.store.addSite({ QStringLiteral("1"), QStringLiteral("Books"), {}, {}, {}, {} });
+    p.store.addSite(site(QStringLiteral("1"), QStringLiteral("Books")));
     const QString books = p.onlySiteId();
-    p.store.addSite({ QStringLiteral("1"), QStringLiteral("Music"), {}, {}, {}, {} });
+    p.store.addSite(site(QStringLiteral("1"), QStringLiteral("Music")));
     QCOMPARE(p.store.countSites(), 2);
     // Each site's extras go with it and only with it.
     SiteExtras extras(p.db);
-    SiteExtras::Extras latin;
+    SiteRecipe latin;
     latin.charset = QStringLiteral("windows-1252");
     extras.write(books.toLongLong(), latin);
     const qint64 music = p.db.query(QStringLiteral("SELECT ID FROM sites WHERE site_name = 'Music'"))
@@ -235,7 +295,7 @@ void TestCatalogueStore::deletingASiteRemovesOnlyThatSite()
     p.store.deleteSite(books);
     QCOMPARE(p.store.countSites(), 1);
     QCOMPARE(p.listedNames({ QStringLiteral("1") }), QStringList { QStringLiteral("Music") });
-    QCOMPARE(extras.read(books.toLongLong()), SiteExtras::Extras());
+    QCOMPARE(extras.read(books.toLongLong()), SiteRecipe());
     QCOMPARE(extras.read(music), latin);
     p.store.deleteSite(books); // gone already: nothing happens
     QCOMPARE(p.store.countSites(), 1);
@@ -279,10 +339,10 @@ void TestCatalogueStore::errorsSurfaceAsDatabaseError_data()
         s.deleteCategory(QStringLiteral("1"));
     });
     QTest::newRow("add site") << noSites << Operation([](CatalogueStore &s) {
-        s.addSite({ QStringLiteral("1"), QStringLiteral("x"), {}, {}, {}, {} });
+        s.addSite(site(QStringLiteral("1"), QStringLiteral("x")));
     });
     QTest::newRow("update site") << noSites << Operation([](CatalogueStore &s) {
-        s.updateSite(QStringLiteral("1"), { QStringLiteral("1"), QStringLiteral("x"), {}, {}, {}, {} });
+        s.updateSite(QStringLiteral("1"), site(QStringLiteral("1"), QStringLiteral("x")));
     });
     QTest::newRow("delete site") << noSites
                                  << Operation([](CatalogueStore &s) { s.deleteSite(QStringLiteral("1")); });

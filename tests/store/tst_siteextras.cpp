@@ -26,6 +26,9 @@ private slots:
 
 private:
     qint64 addSite(const QString &name);
+    // The extra part of a recipe; every other field keeps its default.
+    static SiteRecipe extrasOf(const QString &charset, const QString &formPage = QString(),
+        SiteRecipe::Way way = SiteRecipe::Way::Request, const QString &enctype = QString());
     QStringList tableNames();
 
     QTemporaryDir m_dir;
@@ -53,6 +56,17 @@ qint64 TestSiteExtras::addSite(const QString &name)
     return m_db.lastInsertRowId();
 }
 
+SiteRecipe TestSiteExtras::extrasOf(
+    const QString &charset, const QString &formPage, SiteRecipe::Way way, const QString &enctype)
+{
+    SiteRecipe recipe;
+    recipe.charset = charset;
+    recipe.formPage = formPage;
+    recipe.way = way;
+    recipe.enctype = enctype;
+    return recipe;
+}
+
 QStringList TestSiteExtras::tableNames()
 {
     ResultTable names = m_db.query(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name"));
@@ -67,11 +81,11 @@ void TestSiteExtras::projectWithoutTheTableReadsDefaultsAndStaysUntouched()
     const qint64 site = addSite(QStringLiteral("Plain"));
     const QStringList before = tableNames();
     SiteExtras extras(m_db);
-    const SiteExtras::Extras read = extras.read(site);
+    const SiteRecipe read = extras.read(site);
     QCOMPARE(read.charset, QStringLiteral("UTF-8"));
     QCOMPARE(read.enctype, QStringLiteral("application/x-www-form-urlencoded"));
     QVERIFY(read.formPage.isEmpty());
-    QVERIFY(read.replayMode.isEmpty());
+    QCOMPARE(read.way, SiteRecipe::Way::Request);
     extras.remove(site);
     extras.removeOrphans();
     QCOMPARE(tableNames(), before);
@@ -81,37 +95,36 @@ void TestSiteExtras::roundTrip_data()
 {
     QTest::addColumn<QString>("charset");
     QTest::addColumn<QString>("formPage");
-    QTest::addColumn<QString>("replayMode");
+    QTest::addColumn<SiteRecipe::Way>("way");
     QTest::addColumn<QString>("enctype");
     QTest::newRow("legacy charset") << QStringLiteral("Shift_JIS")
-                                    << QStringLiteral("http://example.test/search") << QStringLiteral("form")
+                                    << QStringLiteral("http://example.test/search") << SiteRecipe::Way::Fresh
                                     << QStringLiteral("application/x-www-form-urlencoded");
-    QTest::newRow("multipart") << QStringLiteral("UTF-8") << QString() << QString()
+    QTest::newRow("multipart") << QStringLiteral("UTF-8") << QString() << SiteRecipe::Way::Request
                                << QStringLiteral("multipart/form-data");
     // Quotes of both kinds, and texts that name columns, must come back as typed: they travel as
     // bound parameters, never inside the statement.
     QTest::newRow("quotes") << QStringLiteral("it's \"x\"") << QStringLiteral("http://a.test/?q='1'--\"")
-                            << QStringLiteral("'); DROP TABLE sites; --") << QStringLiteral("\"\"");
+                            << SiteRecipe::Way::Typing << QStringLiteral("\"\"");
     QTest::newRow("column names") << QStringLiteral("charset") << QStringLiteral("site_id")
-                                  << QStringLiteral("enctype") << QStringLiteral("form_page");
+                                  << SiteRecipe::Way::Request << QStringLiteral("form_page");
     QTest::newRow("non-ASCII") << QStringLiteral("windows-1251") << QStringLiteral("http://пример.test/поиск")
-                               << QStringLiteral("режим") << QStringLiteral("text/plain");
+                               << SiteRecipe::Way::Fresh << QStringLiteral("text/plain");
 }
 
 void TestSiteExtras::roundTrip()
 {
     QFETCH(QString, charset);
     QFETCH(QString, formPage);
-    QFETCH(QString, replayMode);
+    QFETCH(SiteRecipe::Way, way);
     QFETCH(QString, enctype);
     const qint64 site = addSite(QStringLiteral("Shop"));
     const qint64 other = addSite(QStringLiteral("Other"));
     SiteExtras extras(m_db);
-    const SiteExtras::Extras written { charset, formPage, replayMode, enctype, QString(), QStringList(),
-        QString(), QString() };
+    const SiteRecipe written = extrasOf(charset, formPage, way, enctype);
     extras.write(site, written);
     QCOMPARE(extras.read(site), written);
-    QCOMPARE(extras.read(other), SiteExtras::Extras());
+    QCOMPARE(extras.read(other), SiteRecipe());
     // The values also survive a reopen: they are in the file, not in this object.
     m_db.close();
     m_db.open(m_dir.filePath(QStringLiteral("roundTrip.db")));
@@ -123,10 +136,8 @@ void TestSiteExtras::emptyTextsReadAsDefaults()
 {
     const qint64 site = addSite(QStringLiteral("Shop"));
     SiteExtras extras(m_db);
-    extras.write(site,
-        { QString(), QStringLiteral("http://example.test/"), QString(), QString(), QString(), QStringList(),
-            QString(), QString() });
-    const SiteExtras::Extras read = extras.read(site);
+    extras.write(site, extrasOf(QString(), QStringLiteral("http://example.test/")));
+    const SiteRecipe read = extras.read(site);
     QCOMPARE(read.charset, QStringLiteral("UTF-8"));
     QCOMPARE(read.enctype, QStringLiteral("application/x-www-form-urlencoded"));
     QCOMPARE(read.formPage, QStringLiteral("http://example.test/"));
@@ -144,15 +155,12 @@ void TestSiteExtras::writeReplacesTheRow()
     const qint64 site = addSite(QStringLiteral("Shop"));
     SiteExtras extras(m_db);
     extras.write(site,
-        { QStringLiteral("EUC-KR"), QStringLiteral("http://a.test/"), QStringLiteral("form"),
-            QStringLiteral("text/plain"), QString(), QStringList(), QString(), QString() });
-    extras.write(site,
-        { QStringLiteral("GBK"), QString(), QString(), QString(), QString(), QStringList(), QString(),
-            QString() });
+        extrasOf(QStringLiteral("EUC-KR"), QStringLiteral("http://a.test/"), SiteRecipe::Way::Fresh,
+            QStringLiteral("text/plain")));
+    extras.write(site, extrasOf(QStringLiteral("GBK")));
     QCOMPARE(extras.read(site),
-        (SiteExtras::Extras { QStringLiteral("GBK"), QString(), QString(),
-            QStringLiteral("application/x-www-form-urlencoded"), QString(), QStringList(), QString(),
-            QString() }));
+        extrasOf(QStringLiteral("GBK"), QString(), SiteRecipe::Way::Request,
+            QStringLiteral("application/x-www-form-urlencoded")));
     QCOMPARE(m_db.query(QStringLiteral("SELECT * FROM site_extras")).rowCount(), 1);
 }
 
@@ -177,15 +185,15 @@ void TestSiteExtras::freshReplayRoundTrip()
     QFETCH(QStringList, fields);
     QFETCH(bool, fresh);
     const qint64 site = addSite(QStringLiteral("Shop"));
-    SiteExtras::Extras written;
+    SiteRecipe written;
     written.formPage = QStringLiteral("http://a.test/form");
-    written.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    written.way = SiteRecipe::Way::Fresh;
     written.formLocator = locator;
     written.volatileFields = fields;
     SiteExtras(m_db).write(site, written);
-    const SiteExtras::Extras read = SiteExtras(m_db).read(site);
+    const SiteRecipe read = SiteExtras(m_db).read(site);
     QCOMPARE(read, written);
-    QCOMPARE(read.replaysFresh(), fresh);
+    QCOMPARE(read.chosenWay() == SiteRecipe::Way::Fresh, fresh);
 }
 
 void TestSiteExtras::olderTableReadsDefaultsAndGainsColumns()
@@ -197,26 +205,26 @@ void TestSiteExtras::olderTableReadsDefaultsAndGainsColumns()
     m_db.execute(
         QStringLiteral("INSERT INTO site_extras (site_id, charset) VALUES (?1, 'windows-1252')"), { site });
     SiteExtras extras(m_db);
-    SiteExtras::Extras read = extras.read(site);
+    SiteRecipe read = extras.read(site);
     QCOMPARE(read.charset, QStringLiteral("windows-1252"));
     QVERIFY(read.formLocator.isEmpty());
     QVERIFY(read.volatileFields.isEmpty());
-    QVERIFY(!read.replaysFresh());
+    QVERIFY(read.chosenWay() != SiteRecipe::Way::Fresh);
 
     read.formPage = QStringLiteral("http://a.test/");
-    read.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    read.way = SiteRecipe::Way::Fresh;
     read.volatileFields = QStringList { QStringLiteral("token") };
     extras.write(site, read);
     QCOMPARE(extras.read(site), read);
-    QVERIFY(extras.read(site).replaysFresh());
+    QVERIFY(extras.read(site).chosenWay() == SiteRecipe::Way::Fresh);
     // So do the typing record and the learnt result's title, added later still.
-    read.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
-    read.typing = QStringLiteral("{\"page\":\"http://a.test/\",\"fields\":[]}");
+    read.way = SiteRecipe::Way::Typing;
+    read.typing = TypingRecord::fromJson(QStringLiteral("{\"page\":\"http://a.test/\",\"fields\":[]}"));
     read.resultTitle = QStringLiteral("Results \u2014 \"[ZPQ]\"");
     extras.write(site, read);
     QCOMPARE(extras.read(site), read);
-    QVERIFY(extras.read(site).replaysByTyping());
-    QVERIFY(!extras.read(site).replaysFresh());
+    QVERIFY(extras.read(site).chosenWay() == SiteRecipe::Way::Typing);
+    QVERIFY(extras.read(site).chosenWay() != SiteRecipe::Way::Fresh);
     extras.ensureTable(); // the columns are there now: nothing to add twice
     QCOMPARE(extras.read(site), read);
 }
@@ -227,9 +235,7 @@ void TestSiteExtras::ensureTableIsSafeOnEveryOpen()
     SiteExtras extras(m_db);
     extras.ensureTable();
     QVERIFY(m_db.tableExists(QString::fromLatin1(SiteExtras::kTable)));
-    extras.write(site,
-        { QStringLiteral("KOI8-R"), QString(), QString(), QString(), QString(), QStringList(), QString(),
-            QString() });
+    extras.write(site, extrasOf(QStringLiteral("KOI8-R")));
     extras.ensureTable(); // keeps what is there
     QCOMPARE(extras.read(site).charset, QStringLiteral("KOI8-R"));
 }
@@ -241,18 +247,15 @@ void TestSiteExtras::removeAndOrphans()
     const qint64 deletedSite = addSite(QStringLiteral("Deleted"));
     SiteExtras extras(m_db);
     for (qint64 site : { kept, removed, deletedSite })
-        extras.write(site,
-            { QStringLiteral("windows-1252"), QString(), QString(), QString(), QString(), QStringList(),
-                QString(), QString() });
+        extras.write(site, extrasOf(QStringLiteral("windows-1252")));
 
     extras.remove(removed);
-    QCOMPARE(extras.read(removed), SiteExtras::Extras());
+    QCOMPARE(extras.read(removed), SiteRecipe());
     QCOMPARE(extras.read(kept).charset, QStringLiteral("windows-1252"));
 
     m_db.execute(QStringLiteral("DELETE FROM sites WHERE ID = ?1"), { deletedSite });
     extras.write(9999,
-        { QStringLiteral("Big5"), QString(), QString(), QString(), QString(), QStringList(), QString(),
-            QString() }); // never a site
+        extrasOf(QStringLiteral("Big5"))); // never a site
     extras.removeOrphans();
     const ResultTable left = m_db.query(QStringLiteral("SELECT site_id FROM site_extras ORDER BY site_id"));
     QCOMPARE(left.rowCount(), 1);
@@ -264,9 +267,7 @@ void TestSiteExtras::designedStatementsOnSitesStillWork()
     const qint64 site = addSite(QStringLiteral("Shop"));
     const QStringList sitesColumns = m_db.query(QStringLiteral("SELECT * FROM sites")).columns();
     SiteExtras extras(m_db);
-    extras.write(site,
-        { QStringLiteral("Shift_JIS"), QString(), QString(), QString(), QString(), QStringList(), QString(),
-            QString() });
+    extras.write(site, extrasOf(QStringLiteral("Shift_JIS")));
 
     // The designed table keeps its columns and rows; the extras live beside it.
     const ResultTable all = m_db.query(QStringLiteral("SELECT * FROM sites"));

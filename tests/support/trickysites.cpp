@@ -323,68 +323,73 @@ TrickySites::Learnt TrickySites::learnt(Kind kind, const HttpServer &server, con
     Learnt l;
     l.site.category = QStringLiteral("1");
     l.site.name = name;
-    l.extras.resultTitle = QStringLiteral("Results");
+    l.site.recipe.resultTitle = QStringLiteral("Results");
     const QString stale = QString::fromLatin1(kStaleValue);
     switch (kind) {
     case Kind::Plain:
-        l.site.url = find + QStringLiteral("?q=") + kTermToken;
-        l.extras.formLocator = locator(QString(), QString(), find, 0);
+        l.site.recipe.addressTemplate = find + QStringLiteral("?q=") + kTermToken;
+        l.site.recipe.formLocator = locator(QString(), QString(), find, 0);
         break;
     case Kind::Once:
-        l.site.url = find;
-        l.site.post = QStringLiteral("lang=en&csrf=%1&q=%2").arg(stale, kTermToken);
-        l.extras.formLocator = locator(QStringLiteral("f"), QString(), find, 0);
-        l.extras.volatileFields = QStringList { QStringLiteral("csrf") };
+        l.site.recipe.addressTemplate = find;
+        l.site.recipe.bodyTemplate = QStringLiteral("lang=en&csrf=%1&q=%2").arg(stale, kTermToken);
+        l.site.recipe.formLocator = locator(QStringLiteral("f"), QString(), find, 0);
+        l.site.recipe.volatileFields = QStringList { QStringLiteral("csrf") };
         break;
     case Kind::Session:
-        l.site.url = find + QStringLiteral("?q=%1&authenticity_token=%2").arg(kTermToken, stale);
-        l.extras.formLocator = locator(QString(), QStringLiteral("search"), find, 1);
-        l.extras.volatileFields = QStringList { QStringLiteral("authenticity_token") };
+        l.site.recipe.addressTemplate
+            = find + QStringLiteral("?q=%1&authenticity_token=%2").arg(kTermToken, stale);
+        l.site.recipe.formLocator = locator(QString(), QStringLiteral("search"), find, 1);
+        l.site.recipe.volatileFields = QStringList { QStringLiteral("authenticity_token") };
         break;
     case Kind::SessionKey:
-        l.site.url = find + QStringLiteral("?q=%1&form_key=%2").arg(kTermToken, stale);
-        l.extras.formLocator = locator(QString(), QString(), find, 0);
-        l.extras.volatileFields = QStringList { QStringLiteral("form_key") };
+        l.site.recipe.addressTemplate = find + QStringLiteral("?q=%1&form_key=%2").arg(kTermToken, stale);
+        l.site.recipe.formLocator = locator(QString(), QString(), find, 0);
+        l.site.recipe.volatileFields = QStringList { QStringLiteral("form_key") };
         break;
     case Kind::ViewState:
-        l.site.url = find;
-        l.site.post = QStringLiteral("__VIEWSTATE=%1&__EVENTVALIDATION=%1&q=%2").arg(stale, kTermToken);
-        l.extras.formLocator = locator(QString(), QString(), find, 0);
-        l.extras.volatileFields
+        l.site.recipe.addressTemplate = find;
+        l.site.recipe.bodyTemplate
+            = QStringLiteral("__VIEWSTATE=%1&__EVENTVALIDATION=%1&q=%2").arg(stale, kTermToken);
+        l.site.recipe.formLocator = locator(QString(), QString(), find, 0);
+        l.site.recipe.volatileFields
             = QStringList { QStringLiteral("__EVENTVALIDATION"), QStringLiteral("__VIEWSTATE") };
         break;
     case Kind::Spa:
         // The address the page pushed; loading it shows the empty search page.
-        l.site.url = at + QStringLiteral("?q=") + kTermToken;
+        l.site.recipe.addressTemplate = at + QStringLiteral("?q=") + kTermToken;
         break;
     case Kind::SpaPost:
-        l.site.url = at;
+        l.site.recipe.addressTemplate = at;
         break;
     case Kind::Lower:
-        l.site.url = find + QStringLiteral("?q=") + kTermToken;
-        l.extras.formLocator = locator(QStringLiteral("f"), QString(), find, 0);
+        l.site.recipe.addressTemplate = find + QStringLiteral("?q=") + kTermToken;
+        l.site.recipe.formLocator = locator(QStringLiteral("f"), QString(), find, 0);
         break;
     case Kind::Stamp:
-        l.site.url = find;
-        l.extras.formLocator = locator(QStringLiteral("f"), QString(), find, 0);
-        l.site.post = QStringLiteral("q=%1&ts=%2").arg(kTermToken, QString::fromLatin1(kStaleStamp));
+        l.site.recipe.addressTemplate = find;
+        l.site.recipe.formLocator = locator(QStringLiteral("f"), QString(), find, 0);
+        l.site.recipe.bodyTemplate
+            = QStringLiteral("q=%1&ts=%2").arg(kTermToken, QString::fromLatin1(kStaleStamp));
         break;
     }
-    l.extras.formPage = at;
-    if (!l.extras.volatileFields.isEmpty())
-        l.extras.replayMode = QString::fromLatin1(SiteExtras::kReplayFresh);
+    l.site.recipe.formPage = at;
+    if (!l.site.recipe.volatileFields.isEmpty())
+        l.site.recipe.way = SiteRecipe::Way::Fresh;
     if (kind == Kind::Spa || kind == Kind::Lower || kind == Kind::Stamp) {
-        l.extras.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
-        l.extras.typing = typingRecord(at);
+        l.site.recipe.way = SiteRecipe::Way::Typing;
+        l.site.recipe.typing = TypingRecord::fromJson(typingRecord(at));
     }
     if (kind == Kind::SpaPost) {
-        l.extras.replayMode = QString::fromLatin1(SiteExtras::kReplayTyping);
-        l.extras.typing = QStringLiteral(
+        l.site.recipe.way = SiteRecipe::Way::Typing;
+        l.site.recipe.typing = TypingRecord::fromJson(QStringLiteral(
             "{\"page\":\"%1\",\"fields\":[{\"value\":\"%2\",\"locator\":{\"label\":\"Find\","
             "\"tag\":\"input\",\"index\":0}}],\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"go\","
             "\"tag\":\"button\",\"index\":0}}}")
-                              .arg(at, kTermToken);
+                                                          .arg(at, kTermToken));
     }
+    l.site.recipe.post = !l.site.recipe.bodyTemplate.isEmpty();
+    l.site.withExtras = true;
     return l;
 }
 
@@ -393,8 +398,5 @@ qint64 TrickySites::store(
 {
     Learnt l = learnt(kind, server, name);
     l.site.category = category;
-    CatalogueStore(db).addSite(l.site);
-    const qint64 id = db.lastInsertRowId();
-    SiteExtras(db).write(id, l.extras);
-    return id;
+    return CatalogueStore(db).addSite(l.site).toLongLong();
 }

@@ -98,8 +98,7 @@ public:
     // Lower, Stamp). The site goes into category "1".
     struct Learnt
     {
-        CatalogueStore::Site site;
-        SiteExtras::Extras extras;
+        CatalogueStore::Site site; // with the recipe's extras
     };
     static Learnt learnt(Kind kind, const HttpServer &server, const QString &name);
     // Adds learnt(kind, server, name) to db, the site's category set to category; returns the

@@ -1,4 +1,4 @@
-#include "learntrequest.h"
+#include "recipedescription.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,12 +39,14 @@ QString requestLines(const QString &address, const QString &body)
 
 } // namespace
 
-QString describeLearntRequest(const LearntRequest &request, const RequestPreviewer &preview)
+QString describeLearntRequest(
+    const SiteRecipe &request, bool charsetKnown, const QVector<FieldValue> &previewFields)
 {
     QString text = QStringLiteral("Search request\n");
     text += requestLines(request.addressTemplate, request.bodyTemplate);
-    if (!request.charset.isEmpty())
-        text += line(QStringLiteral("Charset"), request.charset);
+    const QString charset = charsetKnown ? request.charset : QString();
+    if (!charset.isEmpty())
+        text += line(QStringLiteral("Charset"), charset);
 
     if (request.loginAddress.isEmpty()) {
         text += QStringLiteral("\nLogin step: none\n");
@@ -53,8 +55,12 @@ QString describeLearntRequest(const LearntRequest &request, const RequestPreview
         text += requestLines(request.loginAddress, request.loginBody);
     }
 
-    if (preview) {
-        const RequestPreview sent = preview(request.addressTemplate, request.bodyTemplate, request.charset);
+    if (!previewFields.isEmpty()) {
+        QVector<FieldValue> values;
+        for (const FieldValue &field : previewFields)
+            values.append({ field.placeholder, kPreviewTerm });
+        const FilledRequest sent = FillPlaceholders(request.addressTemplate, request.bodyTemplate, values,
+            charset.isEmpty() ? QStringLiteral("UTF-8") : charset);
         text += QStringLiteral("\nExact request for the term \"%1\"\n").arg(kPreviewTerm);
         text += kIndent + (sent.body.isEmpty() ? QStringLiteral("GET ") : QStringLiteral("POST "))
             + sent.address + QLatin1Char('\n');
@@ -89,29 +95,25 @@ QString describeLocator(const QJsonObject &locator)
 
 } // namespace
 
-QString describeReplayWay(const SiteExtras::Extras &extras)
+QString describeReplayWay(const SiteRecipe &extras)
 {
-    if (extras.replaysByTyping()) {
-        const QJsonObject record = QJsonDocument::fromJson(extras.typing.toUtf8()).object();
+    if (extras.chosenWay() == SiteRecipe::Way::Typing) {
+        const TypingRecord &record = extras.typing;
         QString text = QStringLiteral("Way of searching: typing into the site's page\n");
-        text += line(QStringLiteral("Page"), record.value(QStringLiteral("page")).toString());
-        const QJsonArray fields = record.value(QStringLiteral("fields")).toArray();
+        text += line(QStringLiteral("Page"), record.page());
+        const QVector<TypingRecord::Field> fields = record.fields();
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            const QJsonObject field = fields.at(i).toObject();
             text += line(QStringLiteral("Field %1").arg(i + 1),
                 QStringLiteral("%1 \u2190 %2")
-                    .arg(describeLocator(field.value(QStringLiteral("locator")).toObject()),
-                        field.value(QStringLiteral("value")).toString()));
+                    .arg(describeLocator(fields.at(i).locator), fields.at(i).value));
         }
-        const QJsonObject submit = record.value(QStringLiteral("submit")).toObject();
         text += line(QStringLiteral("Then"),
-            submit.value(QStringLiteral("how")).toString() == QLatin1String("click")
-                ? QStringLiteral("a click on %1")
-                      .arg(describeLocator(submit.value(QStringLiteral("locator")).toObject()))
-                : QStringLiteral("Enter in field %1").arg(submit.value(QStringLiteral("field")).toInt() + 1));
+            record.submit() == TypingRecord::Submit::Click
+                ? QStringLiteral("a click on %1").arg(describeLocator(record.submitLocator()))
+                : QStringLiteral("Enter in field %1").arg(record.submitField() + 1));
         return text;
     }
-    if (extras.replaysFresh()) {
+    if (extras.chosenWay() == SiteRecipe::Way::Fresh) {
         QString text = QStringLiteral("Way of searching: loading the form first (one-time values)\n");
         text += line(QStringLiteral("Page"), extras.formPage);
         text += line(QStringLiteral("Fresh"), extras.volatileFields.join(QStringLiteral(", ")));
