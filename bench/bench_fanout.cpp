@@ -8,7 +8,7 @@
 #include "benchsupport.h"
 #include "httpserver.h"
 #include "projectfixture.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "store/textlines.h"
 #include "ui/browserprofile.h"
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
         if (!fanOut.isEmpty())
             TextLines::write(folder + QStringLiteral("/fanout.txt"), fanOut);
         auto window = startBenchWindow(prompter, profile, folder, project);
-        SearchRun &run = window->searchRun();
+        ResultsPane &run = window->resultsPane();
         auto allLoaded = [&run, n] {
             for (int i = 0; i < n; ++i) {
                 const SearchRun::PageState state = run.pageState(i);
@@ -156,9 +156,9 @@ int main(int argc, char **argv)
                     shown = t.nsecsElapsed() / 1e6;
             });
         }
-        double allStarted = run.waitingCount() == 0 ? t.nsecsElapsed() / 1e6 : -1;
+        double allStarted = run.run().waitingCount() == 0 ? t.nsecsElapsed() / 1e6 : -1;
         const auto noteStarts = [&] {
-            if (allStarted < 0 && run.waitingCount() == 0)
+            if (allStarted < 0 && run.run().waitingCount() == 0)
                 allStarted = t.nsecsElapsed() / 1e6;
         };
         if (!waitUntil(
@@ -178,7 +178,8 @@ int main(int argc, char **argv)
             return 3;
         const double all = t.nsecsElapsed() / 1e6;
         const double stall = stalls.stop();
-        report(QStringLiteral("sites_waiting_at_the_end_") + QString::number(n), run.waitingCount(), "sites");
+        report(QStringLiteral("sites_waiting_at_the_end_") + QString::number(n), run.run().waitingCount(),
+            "sites");
         int failed = 0;
         for (int i = 0; i < n; ++i)
             failed += run.pageState(i) == SearchRun::PageState::Failed ? 1 : 0;

@@ -11,7 +11,7 @@
 #include "benchsupport.h"
 #include "httpserver.h"
 #include "projectfixture.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "store/database.h"
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     BrowserProfile profile(dir.filePath(QStringLiteral("profile")));
     SilentPrompter prompter;
     auto window = startBenchWindow(prompter, profile, dir.filePath(QStringLiteral("prog")), project);
-    SearchRun &run = window->searchRun();
+    ResultsPane &run = window->resultsPane();
     SiteSelection &selection = window->selection();
     const auto settled = [&run] {
         for (int i = 0; i < kSitesPerWay; ++i) {

@@ -6,7 +6,7 @@
 #include "benchsupport.h"
 #include "httpserver.h"
 #include "projectfixture.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "store/siteextras.h"
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         const auto started
             = startBenchWindow(prompter, profile, dir.filePath(QStringLiteral("prog%1").arg(n)), project);
         TfrmMain &window = *started;
-        SearchRun &run = window.searchRun();
+        ResultsPane &run = window.resultsPane();
         auto allLoaded = [&run, n] {
             for (int i = 0; i < n; ++i) {
                 if (run.pageState(i) == SearchRun::PageState::Loading)
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
                 SiteExtras(window.database()).write(i + 1, extras);
             }
         }
-        SearchRun &run = window.searchRun();
+        ResultsPane &run = window.resultsPane();
         for (int round = 1; round <= 2; ++round) {
             waitUntil([] { return false; }, 500);
             window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("round %1").arg(round));

@@ -8,6 +8,7 @@
 #include "project/projectlifecycle.h"
 #include "search/replaywaycheck.h"
 #include "search/requestbuilder.h"
+#include "search/resultspane.h"
 #include "search/searchrun.h"
 #include "search/sitetester.h"
 #include "selection/searchfieldspanel.h"
@@ -155,13 +156,24 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     sw.dxPrev = dxPrev;
     sw.dxNext = dxNext;
     sw.dxLast = dxLast;
-    m_search = new SearchRun(m_db, m_prompter, *m_selection, *m_fields, sw, m_browsers, this);
-    connect(m_selection, &SiteSelection::siteTicksChanged, m_search, &SearchRun::showReadiness);
-    connect(m_selection, &SiteSelection::siteListEmptied, m_search, &SearchRun::hideResults);
-    connect(m_selection, &SiteSelection::searchedSiteChosen, m_search, &SearchRun::selectSearchedSite);
-    connect(m_search, &SearchRun::searchModeEntered, m_selection, &SiteSelection::enterSearchMode);
-    connect(m_search, &SearchRun::searchModeLeft, m_selection, &SiteSelection::leaveSearchMode);
-    connect(m_search, &SearchRun::searchedSiteUnselected, m_selection, &SiteSelection::unlockCategories);
+    // A search takes the ticked sites as the list shows them when it starts.
+    const auto targets = [this] {
+        SearchTargets targets;
+        targets.siteTotal = m_selection->siteTotal();
+        const SiteListModel &sites = m_selection->sites();
+        for (int i = 0; i < sites.count(); ++i) {
+            if (sites.entry(i).ticked)
+                targets.ticked.append({ i, sites.entry(i).id, sites.entry(i).name });
+        }
+        return targets;
+    };
+    m_search = new ResultsPane(m_db, m_prompter, *m_fields, sw, m_browsers, targets, this);
+    connect(m_selection, &SiteSelection::siteTicksChanged, m_search, &ResultsPane::showReadiness);
+    connect(m_selection, &SiteSelection::siteListEmptied, m_search, &ResultsPane::hideResults);
+    connect(m_selection, &SiteSelection::searchedSiteChosen, m_search, &ResultsPane::selectSearchedSite);
+    connect(m_search, &ResultsPane::searchModeEntered, m_selection, &SiteSelection::enterSearchMode);
+    connect(m_search, &ResultsPane::searchModeLeft, m_selection, &SiteSelection::leaveSearchMode);
+    connect(m_search, &ResultsPane::searchedSiteUnselected, m_selection, &SiteSelection::unlockCategories);
     m_lifecycle->setHooks(this);
 
     connect(m_lifecycle, &ProjectLifecycle::modifiedChanged, this, [this](bool modified) {
@@ -270,6 +282,11 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
 }
 
 TfrmMain::~TfrmMain() = default;
+
+SearchRun &TfrmMain::searchRun()
+{
+    return m_search->run();
+}
 
 void TfrmMain::setCleanBrowsers(BrowserFactory browsers)
 {
@@ -918,7 +935,8 @@ int TfrmMain::fanOutSetting(const QString &configFolder, const QString &key, int
 void TfrmMain::readFanOutSettings()
 {
     const QString folder = configFolder();
-    m_search->setLoadLimits(fanOutSetting(folder, QStringLiteral("max_loads"), SearchRun::kDefaultMaxLoads),
+    m_search->run().setLoadLimits(
+        fanOutSetting(folder, QStringLiteral("max_loads"), SearchRun::kDefaultMaxLoads),
         fanOutSetting(folder, QStringLiteral("max_loads_per_host"), SearchRun::kDefaultMaxLoadsPerHost));
     m_rendererProcesses = fanOutSetting(folder, QStringLiteral("renderer_processes"), 0);
 }
@@ -928,8 +946,8 @@ void TfrmMain::writeFanOutSettings()
     // Written back so that the user finds the keys to change. renderer_processes=0 lets the engine
     // give every site a process of its own; a small number makes sites share them (read at start).
     TextLines::write(configFolder() + QStringLiteral("fanout.txt"),
-        { QStringLiteral("max_loads=%1").arg(m_search->maxLoads()),
-            QStringLiteral("max_loads_per_host=%1").arg(m_search->maxLoadsPerHost()),
+        { QStringLiteral("max_loads=%1").arg(m_search->run().maxLoads()),
+            QStringLiteral("max_loads_per_host=%1").arg(m_search->run().maxLoadsPerHost()),
             QStringLiteral("renderer_processes=%1").arg(m_rendererProcesses) });
 }
 

@@ -19,6 +19,7 @@ class Prompter;
 class ProjectLifecycle;
 class Ribbon;
 class SearchFieldsPanel;
+class ResultsPane;
 class SearchRun;
 class SiteSelection;
 class SiteEditing;
@@ -103,7 +104,8 @@ public:
     ProjectLifecycle &lifecycle() { return *m_lifecycle; }
     SiteSelection &selection() { return *m_selection; }
     SearchFieldsPanel &searchFields() { return *m_fields; }
-    SearchRun &searchRun() { return *m_search; }
+    ResultsPane &resultsPane() { return *m_search; }
+    SearchRun &searchRun();
     TfrmSplash *splash() const { return m_splash; }
 
     // ProjectHooks
@@ -156,7 +158,7 @@ private:
     ProjectLifecycle *m_lifecycle = nullptr;
     SearchFieldsPanel *m_fields = nullptr;
     SiteSelection *m_selection = nullptr;
-    SearchRun *m_search = nullptr;
+    ResultsPane *m_search = nullptr;
     KeyboardState *m_keyboard = nullptr;
     TfrmSplash *m_splash = nullptr;
     TfrmAddWebsite *m_addWebsite = nullptr;

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-ReplayWayCheck::ReplayWayCheck(BrowserFactory browsers, const SiteTrial::Site &site,
+ReplayWayCheck::ReplayWayCheck(BrowserFactory browsers, const SiteRecipe &site,
     const QVector<FieldValue> &values, const QUrl &resultAddress, QObject *parent)
     : QObject(parent)
     , m_browsers(std::move(browsers))
@@ -22,7 +22,7 @@ ReplayWayCheck::~ReplayWayCheck()
     delete m_trial.data();
 }
 
-bool ReplayWayCheck::reproduces(const SiteTrial::Result &result, const QString &title, const QUrl &address)
+bool ReplayWayCheck::reproduces(const SiteSearch::Result &result, const QString &title, const QUrl &address)
 {
     if (!result.ok())
         return false;
@@ -40,8 +40,8 @@ void ReplayWayCheck::start()
 {
     m_ways.clear();
     if (m_site.volatileFields.isEmpty())
-        m_ways << SiteTrial::Way::Request;
-    m_ways << SiteTrial::Way::Fresh << SiteTrial::Way::Typing;
+        m_ways << SiteRecipe::Way::Request;
+    m_ways << SiteRecipe::Way::Fresh << SiteRecipe::Way::Typing;
     tryNext();
 }
 
@@ -62,16 +62,17 @@ void ReplayWayCheck::tryNext()
                                                     : tr("load the form first")));
         return;
     }
-    const SiteTrial::Way way = m_ways.takeFirst();
-    auto *trial = new SiteTrial(m_browsers, m_host.get(), m_site, way, m_values, this);
+    const SiteRecipe::Way way = m_ways.takeFirst();
+    auto *trial = new SiteSearch(
+        m_site, way, m_values, SiteSearch::Policy::Trial, [this] { return m_browsers(m_host.get()); }, this);
     trial->setTimeoutMs(m_timeoutMs);
     m_trial = trial;
-    connect(trial, &SiteTrial::finished, this,
-        [this, way](const SiteTrial::Result &result) { trialEnded(way, result); });
+    connect(trial, &SiteSearch::finished, this,
+        [this, way](const SiteSearch::Result &result) { trialEnded(way, result); });
     trial->start();
 }
 
-void ReplayWayCheck::trialEnded(SiteTrial::Way way, const SiteTrial::Result &result)
+void ReplayWayCheck::trialEnded(SiteRecipe::Way way, const SiteSearch::Result &result)
 {
     if (m_trial)
         m_trial->deleteLater();
@@ -87,15 +88,15 @@ void ReplayWayCheck::trialEnded(SiteTrial::Way way, const SiteTrial::Result &res
         return;
     }
     switch (way) {
-    case SiteTrial::Way::Request:
+    case SiteRecipe::Way::Request:
         emit decided(way,
             tr("Korvalt repeated this search in the background and got the same page: it will send the "
                "learnt request."));
         return;
-    case SiteTrial::Way::Fresh:
+    case SiteRecipe::Way::Fresh:
         emit decided(way, tr("This site uses a one-time token; Korvalt will load the form first."));
         return;
-    case SiteTrial::Way::Typing:
+    case SiteRecipe::Way::Typing:
         emit decided(way,
             tr("This site does not accept a repeated request; Korvalt will type the terms into its page."));
         return;

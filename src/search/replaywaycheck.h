@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/sitetrial.h"
+#include "search/sitesearch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +21,7 @@ class ReplayWayCheck final : public QObject
 public:
     // site.resultTitle and resultAddress describe the page the user saw; values fill every
     // placeholder with itself.
-    ReplayWayCheck(BrowserFactory browsers, const SiteTrial::Site &site, const QVector<FieldValue> &values,
+    ReplayWayCheck(BrowserFactory browsers, const SiteRecipe &site, const QVector<FieldValue> &values,
         const QUrl &resultAddress, QObject *parent = nullptr);
     ~ReplayWayCheck() override;
 
@@ -30,7 +30,7 @@ public:
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
     // The page a trial gave is the one the user saw.
-    static bool reproduces(const SiteTrial::Result &result, const QString &title, const QUrl &address);
+    static bool reproduces(const SiteSearch::Result &result, const QString &title, const QUrl &address);
 
 signals:
     // The way chosen, and a sentence for the user saying which way and why. Emitted once.
@@ -38,15 +38,15 @@ signals:
 
 private:
     void tryNext();
-    void trialEnded(SiteTrial::Way way, const SiteTrial::Result &result);
+    void trialEnded(SiteRecipe::Way way, const SiteSearch::Result &result);
 
     BrowserFactory m_browsers;
-    SiteTrial::Site m_site;
+    SiteRecipe m_site;
     QVector<FieldValue> m_values;
     QUrl m_resultAddress;
     std::unique_ptr<QWidget> m_host; // hidden parent of the browsers
-    QList<SiteTrial::Way> m_ways; // still to try
-    QPointer<SiteTrial> m_trial;
+    QList<SiteRecipe::Way> m_ways; // still to try
+    QPointer<SiteSearch> m_trial;
     QString m_firstProblem; // why the first way tried did not do
-    int m_timeoutMs = SiteTrial::kTimeoutMs;
+    int m_timeoutMs = SiteSearch::kTrialTimeoutMs;
 };

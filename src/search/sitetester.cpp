@@ -108,22 +108,24 @@ void SiteTester::launch(int index)
         complete(index, check.notSent);
         return;
     }
-    auto *trial = new SiteTrial(m_browsers, m_host.get(), check.site, check.way, m_values, this);
+    Browser *browser = m_browsers(m_host.get());
     ++m_alive;
     // A site's turn ends when its browser is gone, so that no more than kMaxBrowsers live at once.
-    connect(trial->browser(), &QObject::destroyed, this, [this] {
+    connect(browser, &QObject::destroyed, this, [this] {
         --m_alive;
         launchMore();
     });
-    trial->browser()->setTag(index);
+    browser->setTag(index);
+    auto *trial = new SiteSearch(
+        check.site, check.way, m_values, SiteSearch::Policy::Trial, [browser] { return browser; }, this);
     trial->setTimeoutMs(m_timeoutMs);
     check.trial = trial;
-    connect(trial, &SiteTrial::finished, this,
-        [this, index](const SiteTrial::Result &result) { trialEnded(index, result); });
+    connect(trial, &SiteSearch::finished, this,
+        [this, index](const SiteSearch::Result &result) { trialEnded(index, result); });
     trial->start();
 }
 
-void SiteTester::trialEnded(int index, const SiteTrial::Result &result)
+void SiteTester::trialEnded(int index, const SiteSearch::Result &result)
 {
     if (index >= m_checks.size() || m_checks.at(index).done)
         return;

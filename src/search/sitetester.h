@@ -1,8 +1,7 @@
 #pragma once
 
 #include "search/requestbuilder.h"
-#include "search/sitetrial.h"
-#include "store/siteextras.h"
+#include "search/sitesearch.h"
 #include "ui/browser.h"
 
 #include <QList>
@@ -70,17 +69,17 @@ private:
     struct Check
     {
         QString siteName;
-        SiteTrial::Site site;
-        SiteTrial::Way way = SiteTrial::Way::Request;
+        SiteRecipe site;
+        SiteRecipe::Way way = SiteRecipe::Way::Request;
         QString notSent; // why the search cannot be sent at all; empty when it can
-        QPointer<SiteTrial> trial;
+        QPointer<SiteSearch> trial;
         bool done = false;
         QString problem; // empty for a site that answered
     };
 
     void launchMore();
     void launch(int index);
-    void trialEnded(int index, const SiteTrial::Result &result);
+    void trialEnded(int index, const SiteSearch::Result &result);
     void complete(int index, const QString &problem);
     void dropTrial(Check &check);
 

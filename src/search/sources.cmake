@@ -6,6 +6,7 @@ target_sources(korvalt_gui PRIVATE
     search/searchrun.cpp search/searchrun.h
     search/sitetester.cpp search/sitetester.h
     search/pagesettling.cpp search/pagesettling.h
-    search/sitetrial.cpp search/sitetrial.h
+    search/sitesearch.cpp search/sitesearch.h
+    search/resultspane.cpp search/resultspane.h
     search/replaywaycheck.cpp search/replaywaycheck.h
 )

@@ -64,11 +64,6 @@ void SiteListModel::fill(const ResultTable &rows, const QSet<QString> &unticked)
     const int cId = rows.fieldIndex(QStringLiteral("ID"));
     const int cName = rows.fieldIndex(QStringLiteral("site_name"));
     const int cCategory = rows.fieldIndex(QStringLiteral("Category"));
-    const int cUrl = rows.fieldIndex(QStringLiteral("site_url"));
-    const int cPost = rows.fieldIndex(QStringLiteral("site_post"));
-    const int cIsPost = rows.fieldIndex(QStringLiteral("is_post"));
-    const int cLoginUrl = rows.fieldIndex(QStringLiteral("login_site_url"));
-    const int cLoginPost = rows.fieldIndex(QStringLiteral("login_site_post"));
 
     beginResetModel();
     m_entries.clear();
@@ -78,13 +73,6 @@ void SiteListModel::fill(const ResultTable &rows, const QSet<QString> &unticked)
         e.id = rows.text(r, cId);
         e.name = rows.text(r, cName);
         e.category = rows.text(r, cCategory);
-        e.url = rows.text(r, cUrl);
-        e.post = rows.text(r, cPost);
-        e.isPost = rows.text(r, cIsPost);
-        e.loginUrl = rows.text(r, cLoginUrl);
-        e.loginPost = rows.text(r, cLoginPost);
-        // A site with a stored login is logged in first when it is searched.
-        e.doLogin = e.loginUrl.isEmpty() ? QStringLiteral("0") : QStringLiteral("1");
         e.ticked = !unticked.contains(e.id);
         m_entries.append(std::move(e));
     }

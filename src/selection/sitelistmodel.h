@@ -6,18 +6,13 @@
 
 class ResultTable;
 
-// One listed site; every value is the text the database returned for its column.
+// One listed site, as the list shows it; every value is the text the database returned for its
+// column. What searching the site needs is its recipe (CatalogueStore::recipe).
 struct SiteEntry
 {
     QString id;
     QString name;
     QString category;
-    QString url;
-    QString post;
-    QString isPost;
-    QString loginUrl;
-    QString loginPost;
-    QString doLogin = QStringLiteral("0"); // "1": the login request goes first at the next search
     bool ticked = true;
 };
 

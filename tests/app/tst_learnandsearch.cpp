@@ -5,7 +5,7 @@
 #include "httpserver.h"
 #include "mainwindowharness.h"
 #include "scriptedprompter.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "ui/webenginebrowser.h"
@@ -76,10 +76,10 @@ void TestLearnAndSearch::learnThenSearch()
 
     server.clearRequests();
     window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("blue suede & co"));
-    window.searchRun().bGoClick();
+    window.resultsPane().bGoClick();
     QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor("/find").isEmpty(), 20000);
     QCOMPARE(server.requestsFor("/find").first().query(), QByteArray("q=blue+suede+%26+co&sort=new"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(0), SearchRun::PageState::Loaded, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 20000);
     shot(&window, QStringLiteral("searched"));
     QVERIFY(prompter.shown.isEmpty());
 }

@@ -6,7 +6,7 @@
 #include "httpserver.h"
 #include "mainwindowharness.h"
 #include "scriptedprompter.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "store/charsetencoding.h"
@@ -100,7 +100,7 @@ void TestLearnAndSearchCharset::learnThenSearch()
 
     server.clearRequests();
     window.searchFields().box(QStringLiteral("1"))->setText(term);
-    window.searchRun().bGoClick();
+    window.resultsPane().bGoClick();
     QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor("/find").isEmpty(), 20000);
     const HttpServer::Request sent = server.requestsFor("/find").first();
     QCOMPARE(sent.target, target);
@@ -111,7 +111,7 @@ void TestLearnAndSearchCharset::learnThenSearch()
         received.replace(type.mid(type.indexOf('=') + 1), "BOUNDARY");
     }
     QCOMPARE(received, body);
-    QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(0), SearchRun::PageState::Loaded, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 20000);
     QVERIFY(h.prompter.shown.isEmpty());
 }
 

@@ -7,7 +7,7 @@
 #include "httpserver.h"
 #include "mainwindowharness.h"
 #include "scriptedprompter.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "store/siteextras.h"
 #include "trickysites.h"
@@ -94,8 +94,8 @@ void TestLearnAndSearchFresh::learnThenSearch()
         sites.searchStatuses.clear();
         window.searchFields().box(QStringLiteral("1"))->clear();
         window.searchFields().box(QStringLiteral("1"))->setText(term);
-        window.searchRun().bGoClick();
-        QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(0), SearchRun::PageState::Loaded, 20000);
+        window.resultsPane().bGoClick();
+        QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 20000);
         QCOMPARE(sites.searchStatuses, QList<int> { 200 });
         // A fresh site visits its form page once first; a plain one goes straight to its search.
         QCOMPARE(server.requestsFor(path).size(), volatileFields.isEmpty() ? 0 : 1);
@@ -104,7 +104,7 @@ void TestLearnAndSearchFresh::learnThenSearch()
         for (const HttpServer::Request &request : server.requests())
             sent += request.path() != "/favicon.ico" ? 1 : 0;
         QCOMPARE(sent, volatileFields.isEmpty() ? 1 : 2);
-        auto *result = static_cast<WebEngineBrowser *>(window.searchRun().currentBrowser())->page();
+        auto *result = static_cast<WebEngineBrowser *>(window.resultsPane().currentBrowser())->page();
         QCOMPARE(
             runJavaScript(result, QStringLiteral("document.getElementById('term').textContent")).toString(),
             term);

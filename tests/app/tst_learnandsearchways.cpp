@@ -7,7 +7,7 @@
 #include "httpserver.h"
 #include "mainwindowharness.h"
 #include "scriptedprompter.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "store/siteextras.h"
 #include "trickysites.h"
@@ -129,14 +129,14 @@ void TestLearnAndSearchWays::learnTypedThenSearch()
         sites.pageVisits.clear();
         window.searchFields().box(QStringLiteral("1"))->clear();
         window.searchFields().box(QStringLiteral("1"))->setText(term);
-        window.searchRun().bGoClick();
-        QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(0), SearchRun::PageState::Loaded, 30000);
+        window.resultsPane().bGoClick();
+        QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 30000);
         QCOMPARE(sites.searchStatuses, QList<int> { 200 });
         // Plain sites stay on the one-request path; the others load their page first.
         QCOMPARE(sites.pageVisits.value(path), mode.isEmpty() ? 0 : 1);
         const QString shown = kind == TrickySites::Kind::Lower ? term.toLower() : term;
         QCOMPARE(sites.searchTerms, QStringList { shown });
-        auto *result = static_cast<WebEngineBrowser *>(window.searchRun().currentBrowser())->page();
+        auto *result = static_cast<WebEngineBrowser *>(window.resultsPane().currentBrowser())->page();
         QTRY_COMPARE_WITH_TIMEOUT(runJavaScript(result,
                                       QStringLiteral("document.getElementById('term') && "
                                                      "document.getElementById('term').textContent"))

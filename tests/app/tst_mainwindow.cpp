@@ -3,7 +3,7 @@
 #include "mainwindowharness.h"
 #include "project/projectlifecycle.h"
 #include "projectfixture.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "store/textlines.h"
@@ -133,7 +133,7 @@ TfrmMain &TestMainWindow::startSearch()
     if (QLineEdit *box = w.searchFields().box(QStringLiteral("1")))
         box->setText(QStringLiteral("term"));
     w.searchRun().setLoadLimits(100, 100);
-    w.searchRun().bGoClick();
+    w.resultsPane().bGoClick();
     // Every site's turn, so that the keys meet a browser on each.
     if (!QTest::qWaitFor([&w] { return w.searchRun().waitingCount() == 0; }))
         qWarning("sites still wait for their turn");
@@ -182,11 +182,11 @@ void TestMainWindow::resultKeys()
     QFETCH(QString, call);
 
     TfrmMain &w = startSearch();
-    QVERIFY(w.searchRun().inSearchMode());
+    QVERIFY(w.resultsPane().inSearchMode());
     auto *searched = w.findChild<QListWidget *>(QStringLiteral("lstSelectSite"));
     QCOMPARE(searched->count(), 3);
     QCOMPARE(searched->currentRow(), 0);
-    auto *shown = qobject_cast<FakeBrowser *>(w.searchRun().currentBrowser());
+    auto *shown = qobject_cast<FakeBrowser *>(w.resultsPane().currentBrowser());
     QVERIFY(shown);
     emit shown->canGoBackChanged(true);
     emit shown->canGoForwardChanged(true);
@@ -197,7 +197,7 @@ void TestMainWindow::resultKeys()
     QTest::keyClick(&w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(searched->currentRow(), row);
-    QCOMPARE(w.searchRun().currentSiteIndex(), row);
+    QCOMPARE(w.resultsPane().currentSiteIndex(), row);
     for (FakeBrowser *b : liveBrowsers()) {
         const bool asked = b == shown;
         QCOMPARE(b->backCalls, asked && call == QLatin1String("back") ? 1 : 0);
@@ -214,7 +214,7 @@ void TestMainWindow::resultKeys()
 void TestMainWindow::resultKeysDoNothingOutsideASearch()
 {
     TfrmMain &w = startSearch();
-    auto *shown = qobject_cast<FakeBrowser *>(w.searchRun().currentBrowser());
+    auto *shown = qobject_cast<FakeBrowser *>(w.resultsPane().currentBrowser());
     QVERIFY(shown);
     // Nothing loads: Stop is disabled, and so is its key.
     shown->finishLoad(QUrl(QStringLiteral("http://a.test/found")), QStringLiteral("A"));
@@ -223,10 +223,10 @@ void TestMainWindow::resultKeysDoNothingOutsideASearch()
     QCOMPARE(shown->stopCalls, 0);
 
     w.findChild<QPushButton *>(QStringLiteral("cxSearchAgain"))->click();
-    QVERIFY(!w.searchRun().inSearchMode());
+    QVERIFY(!w.resultsPane().inSearchMode());
     QTest::keyClick(&w, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(&w, Qt::Key_F5);
-    QVERIFY(!w.searchRun().inSearchMode());
+    QVERIFY(!w.resultsPane().inSearchMode());
     for (FakeBrowser *b : liveBrowsers())
         QCOMPARE(b->refreshCalls, 0);
 }
@@ -312,7 +312,7 @@ void TestMainWindow::progressBarOnlyWhileLoading()
     TfrmMain &w = startSearch();
     auto *bar = w.findChild<QProgressBar *>(QStringLiteral("pb"));
     auto *stop = w.findChild<QToolButton *>(QStringLiteral("bStop1"));
-    auto *shown = qobject_cast<FakeBrowser *>(w.searchRun().currentBrowser());
+    auto *shown = qobject_cast<FakeBrowser *>(w.resultsPane().currentBrowser());
     QVERIFY(bar && stop && shown);
     QVERIFY(!bar->isVisible());
     QVERIFY(stop->isEnabled()); // the page is loading

@@ -3,6 +3,7 @@
 #include "catalogue/siteediting.h"
 #include "editingharness.h"
 #include "selection/siteselection.h"
+#include "store/cataloguestore.h"
 #include "store/database.h"
 #include "store/siteextras.h"
 
@@ -296,8 +297,9 @@ void TestEditSite::saveWritesEveryColumnTrimmed()
     QCOMPARE(h.dirty, 1);
     const int k = h.siteIndex(stored.at(0));
     QVERIFY(k >= 0);
-    QCOMPARE(h.selection().sites().entry(k).post, stored.at(2));
-    QCOMPARE(h.selection().sites().entry(k).loginUrl, stored.at(3));
+    const SiteRecipe listed = CatalogueStore(h.db()).recipe(h.selection().sites().entry(k).id);
+    QCOMPARE(listed.bodyTemplate, stored.at(2));
+    QCOMPARE(listed.loginAddress, stored.at(3));
     QVERIFY(h.siteNames().contains(QStringLiteral("Other (unticked)")));
 }
 

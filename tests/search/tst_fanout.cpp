@@ -6,7 +6,7 @@
 #include "project/projectlifecycle.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "store/database.h"
@@ -59,7 +59,7 @@ private:
             qFatal("no child %s", name);
         return w;
     }
-    SearchRun &run() const { return m_window->searchRun(); }
+    ResultsPane &run() const { return m_window->resultsPane(); }
 
     std::unique_ptr<MainWindowHarness> m_h;
     TfrmMain *m_window = nullptr;
@@ -86,7 +86,7 @@ void TestFanOut::start(int count, int hosts, int overall, int perHost)
     const QString project = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), {}, sites);
     m_window = &m_h->start(project, QSize(1400, 900));
     QVERIFY(m_h->prompter.shown.isEmpty());
-    run().setLoadLimits(overall, perHost);
+    run().run().setLoadLimits(overall, perHost);
     m_window->searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("tea"));
 }
 
@@ -169,7 +169,7 @@ void TestFanOut::siteOnShowFirstAndLimitsHold()
     QCOMPARE(browserOf(0), liveBrowsers().first());
     QCOMPARE(run().currentBrowser(), liveBrowsers().first());
     QCOMPARE(child<QStackedWidget>("pcBrowsers")->currentWidget(), liveBrowsers().first()->parentWidget());
-    QCOMPARE(run().waitingCount(), count - 1);
+    QCOMPARE(run().run().waitingCount(), count - 1);
     // The others wait until the page on show has its answer.
     settle();
     QCOMPARE(liveBrowsers().size(), 1);
@@ -189,13 +189,13 @@ void TestFanOut::siteOnShowFirstAndLimitsHold()
         QVERIFY2(busy.size() <= overall, qPrintable(QString::number(busy.size())));
         for (auto it = perHostBusy.cbegin(); it != perHostBusy.cend(); ++it)
             QVERIFY2(it.value() <= perHost, qPrintable(it.key()));
-        QCOMPARE(busy.size(), run().loadingCount());
+        QCOMPARE(busy.size(), run().run().loadingCount());
         // The run waits only for a free place: a waiting site whose host has room means none.
-        if (run().waitingCount() > 0 && busy.size() < overall) {
+        if (run().run().waitingCount() > 0 && busy.size() < overall) {
             for (int position = 0; position < count; ++position) {
                 if (run().pageState(position) == SearchRun::PageState::Waiting) {
-                    const QString host = run().turnHost(run().searchedSiteIndices().at(position));
-                    QVERIFY2(run().loadingCount(host) >= perHost, qPrintable(host));
+                    const QString host = run().run().turnHost(run().searchedSiteIndices().at(position));
+                    QVERIFY2(run().run().loadingCount(host) >= perHost, qPrintable(host));
                 }
             }
         }
@@ -206,7 +206,7 @@ void TestFanOut::siteOnShowFirstAndLimitsHold()
         ++loaded;
     }
     settle();
-    QCOMPARE(run().waitingCount(), 0);
+    QCOMPARE(run().run().waitingCount(), 0);
     QCOMPARE(liveBrowsers().size(), count);
     for (int position = 0; position < count; ++position)
         QCOMPARE(run().pageState(position), SearchRun::PageState::Loaded);
@@ -232,7 +232,7 @@ void TestFanOut::waitingSitesAreShownAndChoosingOneStartsIt()
     QCOMPARE(run().currentBrowser(), browserOf(2));
     QCOMPARE(run().currentSiteIndex(), 2);
     QCOMPARE(entries().at(2), QStringLiteral("S02"));
-    QCOMPARE(run().waitingCount(), 2);
+    QCOMPARE(run().run().waitingCount(), 2);
     QCOMPARE(
         summary->text(), QStringLiteral("0 of 4 loaded \u00b7 0 failed \u00b7 2 loading \u00b7 2 waiting"));
 
@@ -266,10 +266,10 @@ void TestFanOut::aLoginAndItsSearchAreOneTurn()
     QVERIFY(found->navigations.first().address.startsWith(QStringLiteral("http://h0.test/find?site=0")));
     login->endLoad(QStringLiteral("Welcome"));
     settle();
-    QCOMPARE(run().waitingCount(), 1);
+    QCOMPARE(run().run().waitingCount(), 1);
     found->finishLoad(QUrl(found->navigations.first().address), QStringLiteral("Found"));
     settle();
-    QCOMPARE(run().waitingCount(), 0);
+    QCOMPARE(run().run().waitingCount(), 0);
     QVERIFY(browserOf(1));
 }
 
@@ -301,7 +301,7 @@ void TestFanOut::newSearchInTheMiddleCancelsTheRest()
         for (const auto &b : first)
             QVERIFY(b.isNull());
         settle();
-        QCOMPARE(run().waitingCount(), 8 - 1);
+        QCOMPARE(run().run().waitingCount(), 8 - 1);
         browserOf(0)->commitLoad(QUrl(browserOf(0)->navigations.first().address));
     } else {
         m_window->lifecycle().dxNewProjectClick();
@@ -314,12 +314,12 @@ void TestFanOut::newSearchInTheMiddleCancelsTheRest()
     if (how == QLatin1String("search")) {
         // Only the new run's turns.
         QCOMPARE(int(m_h->fakeBrowsers.created.size()), made + 2);
-        QCOMPARE(run().waitingCount(), 8 - 3);
+        QCOMPARE(run().run().waitingCount(), 8 - 3);
         QCOMPARE(run().currentBrowser(), browserOf(0));
     } else {
         QCOMPARE(int(m_h->fakeBrowsers.created.size()), made);
-        QCOMPARE(run().waitingCount(), 0);
-        QCOMPARE(run().loadingCount(), 0);
+        QCOMPARE(run().run().waitingCount(), 0);
+        QCOMPARE(run().run().loadingCount(), 0);
         QVERIFY(!run().inSearchMode());
     }
     QVERIFY(m_h->prompter.shown.isEmpty());
@@ -397,7 +397,7 @@ void TestFanOut::closeOneResult()
     QCOMPARE(child<QStackedWidget>("pcBrowsers")->currentWidget(), run().currentBrowser()->parentWidget());
     QCOMPARE(child<QAction>("dxFirst")->isEnabled(), shownAfter != 0);
     QCOMPARE(child<QAction>("dxLast")->isEnabled(), shownAfter != 2);
-    QCOMPARE(run().waitingCount(), 0);
+    QCOMPARE(run().run().waitingCount(), 0);
     QVERIFY(!child<QLabel>("labRunSummary")->text().contains(QStringLiteral("waiting")));
 }
 

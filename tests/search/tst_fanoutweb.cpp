@@ -5,7 +5,7 @@
 #include "mainwindowharness.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "webwait.h"
 
@@ -48,9 +48,9 @@ void TestFanOutWeb::twelveSitesOnThreeHostsLoadWithinTheLimits()
     }
     const QString project = ProjectFixture::create(h.filePath(QStringLiteral("p.tdl")), {}, sites);
     TfrmMain &window = h.start(project);
-    SearchRun &run = window.searchRun();
-    QCOMPARE(run.maxLoads(), SearchRun::kDefaultMaxLoads);
-    QCOMPARE(run.maxLoadsPerHost(), SearchRun::kDefaultMaxLoadsPerHost);
+    ResultsPane &run = window.resultsPane();
+    QCOMPARE(run.run().maxLoads(), SearchRun::kDefaultMaxLoads);
+    QCOMPARE(run.run().maxLoadsPerHost(), SearchRun::kDefaultMaxLoadsPerHost);
 
     // What the browsers themselves say: how many are busy with their first load, per host.
     int mostAtOnce = 0;
@@ -65,7 +65,7 @@ void TestFanOutWeb::twelveSitesOnThreeHostsLoadWithinTheLimits()
             if (run.pageState(position) != SearchRun::PageState::Loading)
                 continue;
             ++busy;
-            mostOnAHost = qMax(mostOnAHost, ++perHost[run.turnHost(searched.at(position))]);
+            mostOnAHost = qMax(mostOnAHost, ++perHost[run.run().turnHost(searched.at(position))]);
         }
         mostAtOnce = qMax(mostAtOnce, busy);
     });

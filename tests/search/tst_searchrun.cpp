@@ -4,7 +4,7 @@
 #include "project/projectlifecycle.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "store/siteextras.h"
@@ -97,7 +97,7 @@ void TestSearchRun::start(const QList<ProjectFixture::Site> &sites)
 
 void TestSearchRun::search()
 {
-    m_window->searchRun().bGoClick();
+    m_window->resultsPane().bGoClick();
     QTRY_COMPARE(m_window->searchRun().waitingCount(), 0);
 }
 
@@ -151,8 +151,8 @@ void TestSearchRun::threeOfFiveTickedSitesAreSearched()
 
     QVERIFY(m_prompter->shown.isEmpty());
     QCOMPARE(searchedNames(), (QStringList { "A get", "C post", "E path" }));
-    QCOMPARE(m_window->searchRun().searchedSiteIndices(), (QVector<int> { 0, 2, 4 }));
-    QCOMPARE(m_window->searchRun().pageCount(), 3);
+    QCOMPARE(m_window->resultsPane().searchedSiteIndices(), (QVector<int> { 0, 2, 4 }));
+    QCOMPARE(m_window->resultsPane().pageCount(), 3);
     const QList<FakeBrowser *> browsers = liveBrowsers();
     QCOMPARE(browsers.size(), 3);
     QCOMPARE(browsers.at(0)->navigations.size(), 1);
@@ -173,7 +173,7 @@ void TestSearchRun::threeOfFiveTickedSitesAreSearched()
     }
 
     // Search mode, the first searched site on show.
-    QVERIFY(m_window->searchRun().inSearchMode());
+    QVERIFY(m_window->resultsPane().inSearchMode());
     QVERIFY(child<QListWidget>("lstSelectSite")->isVisibleTo(m_window));
     QVERIFY(!child<QListView>("lstSites")->isVisibleTo(m_window));
     QVERIFY(!child<QListWidget>("chkCategories")->isEnabled());
@@ -182,10 +182,10 @@ void TestSearchRun::threeOfFiveTickedSitesAreSearched()
     QVERIFY(!child<QAction>("dxImportBacklinks")->isEnabled());
     QVERIFY(!child<QCheckBox>("chkDisablePopups")->isEnabled());
     QCOMPARE(child<QWidget>("panTopSearch")->height(), 96);
-    QCOMPARE(m_window->searchRun().currentSiteIndex(), 0);
-    QCOMPARE(m_window->searchRun().currentBrowser(), browsers.at(0));
+    QCOMPARE(m_window->resultsPane().currentSiteIndex(), 0);
+    QCOMPARE(m_window->resultsPane().currentBrowser(), browsers.at(0));
     QCOMPARE(child<QStackedWidget>("pcBrowsers")->currentWidget(), browsers.at(0)->parentWidget());
-    QCOMPARE(m_window->searchRun().historyState(browsers.at(0)), SearchRun::HistoryState {});
+    QCOMPARE(m_window->resultsPane().historyState(browsers.at(0)), ResultsPane::HistoryState {});
     QVERIFY(!child<QToolButton>("bBack1")->isEnabled());
     QVERIFY(!child<QToolButton>("bNext1")->isEnabled());
     QVERIFY(child<QToolButton>("bStop1")->isEnabled());
@@ -194,11 +194,11 @@ void TestSearchRun::threeOfFiveTickedSitesAreSearched()
     // Site-browse commands walk the searched sites.
     auto *pages = child<QStackedWidget>("pcBrowsers");
     child<QAction>("dxNext")->trigger();
-    QCOMPARE(m_window->searchRun().currentSiteIndex(), 2);
+    QCOMPARE(m_window->resultsPane().currentSiteIndex(), 2);
     QCOMPARE(pages->currentWidget(), browsers.at(1)->parentWidget());
     QCOMPARE(browseStates(), QStringLiteral("1111"));
     child<QAction>("dxLast")->trigger();
-    QCOMPARE(m_window->searchRun().currentSiteIndex(), 4);
+    QCOMPARE(m_window->resultsPane().currentSiteIndex(), 4);
     QCOMPARE(pages->currentWidget(), browsers.at(2)->parentWidget());
     QCOMPARE(browseStates(), QStringLiteral("1100"));
     // A step before the first (the command is disabled there, the handler is not) leaves no
@@ -208,7 +208,7 @@ void TestSearchRun::threeOfFiveTickedSitesAreSearched()
     m_window->selection().dxPrevClick();
     QCOMPARE(child<QListWidget>("lstSelectSite")->currentRow(), -1);
     QVERIFY(child<QListWidget>("chkCategories")->isEnabled());
-    QVERIFY(m_window->searchRun().inSearchMode());
+    QVERIFY(m_window->resultsPane().inSearchMode());
     QCOMPARE(browseStates(), QStringLiteral("1111"));
 }
 
@@ -244,7 +244,7 @@ void TestSearchRun::refusals()
         QCOMPARE(m_prompter->shown, QStringList { message });
         QCOMPARE(m_prompter->kinds, QStringList { QStringLiteral("error") });
         QVERIFY(liveBrowsers().isEmpty());
-        QVERIFY(!m_window->searchRun().inSearchMode());
+        QVERIFY(!m_window->resultsPane().inSearchMode());
         if (withSite)
             QCOMPARE(m_window->focusWidget(), m_window->searchFields().box(QStringLiteral("1")));
     }
@@ -258,7 +258,7 @@ void TestSearchRun::enterInAFieldStartsTheSearch()
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(box->text(), QStringLiteral("term"));
     QCOMPARE(liveBrowsers().size(), 1);
-    QVERIFY(m_window->searchRun().inSearchMode());
+    QVERIFY(m_window->resultsPane().inSearchMode());
 }
 
 void TestSearchRun::toolbarFollowsTheSiteOnShow()
@@ -281,7 +281,8 @@ void TestSearchRun::toolbarFollowsTheSiteOnShow()
     QVERIFY(!forward->isEnabled());
     emit b.at(1)->canGoForwardChanged(true);
     QVERIFY(!forward->isEnabled());
-    QCOMPARE(m_window->searchRun().historyState(b.at(1)), (SearchRun::HistoryState { std::nullopt, true }));
+    QCOMPARE(
+        m_window->resultsPane().historyState(b.at(1)), (ResultsPane::HistoryState { std::nullopt, true }));
     b.at(0)->finishLoad(QUrl(QStringLiteral("http://a.test/result")), QStringLiteral("A results"));
     QCOMPARE(link->text(), QStringLiteral("http://a.test/result"));
 
@@ -301,7 +302,7 @@ void TestSearchRun::toolbarFollowsTheSiteOnShow()
     auto *searched = child<QListWidget>("lstSelectSite");
     searched->setFocus();
     QTest::keyClick(searched, Qt::Key_Up);
-    QCOMPARE(m_window->searchRun().currentSiteIndex(), 0);
+    QCOMPARE(m_window->resultsPane().currentSiteIndex(), 0);
     QCOMPARE(link->text(), QStringLiteral("http://a.test/result"));
     QCOMPARE(browseStates(), QStringLiteral("0011"));
 }
@@ -317,7 +318,7 @@ void TestSearchRun::newSearchThenSecondSearchDestroysOldPages()
     QCOMPARE(first.size(), 2);
 
     child<QPushButton>("cxSearchAgain")->click();
-    QVERIFY(!m_window->searchRun().inSearchMode());
+    QVERIFY(!m_window->resultsPane().inSearchMode());
     QVERIFY(!child<QWidget>("panBrowsers")->isVisibleTo(m_window));
     QCOMPARE(browseStates(), QStringLiteral("0000"));
     QCOMPARE(m_window->focusWidget(), m_window->searchFields().box(QStringLiteral("1")));
@@ -327,7 +328,7 @@ void TestSearchRun::newSearchThenSecondSearchDestroysOldPages()
     for (const QPointer<FakeBrowser> &b : first)
         QVERIFY(b.isNull()); // gone with their pages at once
     QCOMPARE(liveBrowsers().size(), 2);
-    QCOMPARE(m_window->searchRun().pageCount(), 2);
+    QCOMPARE(m_window->resultsPane().pageCount(), 2);
     QCOMPARE(
         liveBrowsers().first()->navigations.first().address, QStringLiteral("http://127.0.0.1/search?q=two"));
 }
@@ -345,7 +346,7 @@ void TestSearchRun::badFlagsAndSchemesDoNotStopTheRun()
     type(QStringLiteral("t"));
     search();
     QVERIFY(m_prompter->shown.isEmpty());
-    QCOMPARE(m_window->searchRun().pageCount(), 4);
+    QCOMPARE(m_window->resultsPane().pageCount(), 4);
     const QList<FakeBrowser *> b = liveBrowsers();
     QCOMPARE(b.size(), 2); // two addresses were not sent
     QCOMPARE(b.at(0)->navigations.first().address, QStringLiteral("http://b.test/?q=t"));
@@ -358,8 +359,8 @@ void TestSearchRun::badFlagsAndSchemesDoNotStopTheRun()
     QVERIFY(note);
     QVERIFY(note->text().contains(QStringLiteral("was not sent")));
     QVERIFY(note->text().contains(QStringLiteral("file:///etc/passwd")));
-    QCOMPARE(m_window->searchRun().currentBrowser(), nullptr);
-    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Failed);
+    QCOMPARE(m_window->resultsPane().currentBrowser(), nullptr);
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Failed);
     child<QToolButton>("bRefresh1")->click(); // nothing to act on, nothing happens
 }
 
@@ -461,13 +462,13 @@ void TestSearchRun::freshSiteLoadsItsFormPageFirst()
     site->formFields.insert(QStringLiteral("other"), QStringLiteral("x"));
     site->finishLoad(QUrl(QStringLiteral("http://f.test/form")), QStringLiteral("Form"), formPageLoads);
     // The form page is a step on the way: it neither loads nor fails the site.
-    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loading);
     QTRY_COMPARE(site->navigations.size(), 2);
     QCOMPARE(site->formReads, formPageLoads ? QStringList { fresh.formLocator } : QStringList());
     QCOMPARE(site->navigations.at(1).address, QStringLiteral("http://f.test/find"));
     QCOMPARE(site->navigations.at(1).body, body);
     site->finishLoad(QUrl(QStringLiteral("http://f.test/find")), QStringLiteral("Results"));
-    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loaded);
     QCOMPARE(site->navigations.size(), 2);
     QCOMPARE(liveBrowsers().size(), 2);
 }
@@ -486,7 +487,7 @@ void TestSearchRun::freshSiteStoppedOnItsFormPageSendsNothing()
     LoadOutcome stopped;
     stopped.kind = LoadOutcome::Kind::Stopped;
     site->finishLoad(QUrl(QStringLiteral("http://f.test/form")), QString(), stopped);
-    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Failed);
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Failed);
     // Anything the event loop still holds must not send the search behind the user's back.
     QCoreApplication::processEvents();
     QCOMPARE(site->navigations.size(), 1);
@@ -543,7 +544,7 @@ void TestSearchRun::typingSiteTypesIntoItsPage()
     site->finishLoad(QUrl(QStringLiteral("http://t.test/app")), QStringLiteral("App"), pageLoads);
     if (pageLoads) {
         // The page to type into is a step on the way: it neither loads nor fails the site.
-        QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+        QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loading);
         QTRY_COMPARE(site->typings.size(), 1);
         QCOMPARE(site->typings.first().record, typing.typing.toJson());
         QCOMPARE(site->typings.first().values,
@@ -553,13 +554,13 @@ void TestSearchRun::typingSiteTypesIntoItsPage()
         if (navigates && typingAnswer.isEmpty()) {
             site->commitLoad(QUrl(QStringLiteral("http://t.test/app/results")));
             QCoreApplication::processEvents();
-            QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+            QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loading);
             site->endLoad(QStringLiteral("Results"));
         } else if (typingAnswer.isEmpty()) {
             emit site->addressChanged(QUrl(QStringLiteral("http://t.test/app?q=x")));
         }
     }
-    QTRY_COMPARE(m_window->searchRun().pageState(0), state);
+    QTRY_COMPARE(m_window->resultsPane().pageState(0), state);
     QCOMPARE(searchedNames().first(), entry);
     // Nothing but the page itself is ever sent: the site's request is not used.
     QCOMPARE(site->navigations.size(), 1);
@@ -575,7 +576,6 @@ void TestSearchRun::loginGoesFirstThenTheSearch()
         "UPDATE sites SET login_site_url = 'http://m.test/login', login_site_post = 'user=me&pw=secret' "
         "WHERE site_name = 'Members'"));
     m_window->selection().showFilteredRecords();
-    QCOMPARE(m_window->selection().sites().entry(0).doLogin, QStringLiteral("1"));
     type(QStringLiteral("gold"));
     search();
 
@@ -589,12 +589,17 @@ void TestSearchRun::loginGoesFirstThenTheSearch()
     b = liveBrowsers();
     QCOMPARE(b.size(), 3);
     QCOMPARE(b.at(2)->navigations.first().address, QStringLiteral("http://m.test/find?q=gold"));
-    QCOMPARE(m_window->selection().sites().entry(0).doLogin, QStringLiteral("0"));
     // The search page of the site on show replaces its login page.
-    QCOMPARE(m_window->searchRun().currentBrowser(), b.at(2));
+    QCOMPARE(m_window->resultsPane().currentBrowser(), b.at(2));
     // A later navigation of the login page does not search again.
     b.at(0)->finishLoad(QUrl(QStringLiteral("http://m.test/again")), QStringLiteral("Again"));
     QCOMPARE(liveBrowsers().size(), 3);
+
+    // Every search logs in afresh: the last one's login may have expired.
+    search();
+    b = liveBrowsers();
+    QCOMPARE(b.size(), 2);
+    QCOMPARE(b.at(0)->navigations.first().address, QStringLiteral("http://m.test/login"));
 }
 
 void TestSearchRun::pageStatesAreShownBesideTheNames()
@@ -603,11 +608,11 @@ void TestSearchRun::pageStatesAreShownBesideTheNames()
     type(QStringLiteral("x"));
     search();
     const QList<FakeBrowser *> b = liveBrowsers();
-    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loading);
     b.at(0)->finishLoad(QUrl(QStringLiteral("http://a/")), QStringLiteral("A"));
     b.at(1)->finishLoad(QUrl(QStringLiteral("http://b/")), QStringLiteral("B"), false);
-    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
-    QCOMPARE(m_window->searchRun().pageState(1), SearchRun::PageState::Failed);
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loaded);
+    QCOMPARE(m_window->resultsPane().pageState(1), SearchRun::PageState::Failed);
     QCOMPARE(searchedNames(), (QStringList { "A", QStringLiteral("B \u2014 connection failed") }));
     QVERIFY(!child<QListWidget>("lstSelectSite")->item(0)->icon().isNull());
 }
@@ -620,7 +625,7 @@ void TestSearchRun::everyRunLogsInBeforeItsSearch()
     m_window->selection().showFilteredRecords();
 
     for (const QString &term : { QStringLiteral("gold"), QStringLiteral("silver") }) {
-        if (m_window->searchRun().inSearchMode())
+        if (m_window->resultsPane().inSearchMode())
             child<QPushButton>("cxSearchAgain")->click();
         type(term);
         search();
@@ -635,11 +640,11 @@ void TestSearchRun::everyRunLogsInBeforeItsSearch()
         b = liveBrowsers();
         QCOMPARE(b.size(), 2);
         QCOMPARE(b.at(1)->navigations.first().address, QStringLiteral("http://m.test/find?q=") + term);
-        QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+        QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loading);
         b.at(0)->endLoad(QStringLiteral("Welcome"));
-        QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+        QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loading);
         b.at(1)->finishLoad(QUrl(QStringLiteral("http://m.test/find?q=") + term), QStringLiteral("Found"));
-        QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
+        QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loaded);
     }
 }
 
@@ -660,7 +665,7 @@ void TestSearchRun::toolbarFollowsTheCommitWithTheAddressAsSent()
     QCOMPARE(link->text(), sent);
     QVERIFY(child<QToolButton>("bStop1")->isEnabled());
     QVERIFY(child<QToolButton>("bRefresh1")->isEnabled());
-    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loading);
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loading);
     // A commit of a page not on show leaves the box alone.
     b.at(1)->commitLoad(QUrl(QStringLiteral("http://b.test/other")));
     QCOMPARE(link->text(), sent);
@@ -672,7 +677,7 @@ void TestSearchRun::toolbarFollowsTheCommitWithTheAddressAsSent()
     QCOMPARE(m_h->opened.first().toString(QUrl::FullyEncoded), sent);
 
     b.at(0)->endLoad(QStringLiteral("A results"));
-    QCOMPARE(m_window->searchRun().pageState(0), SearchRun::PageState::Loaded);
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loaded);
     // Shown again later: the same form.
     child<QAction>("dxNext")->trigger();
     child<QAction>("dxFirst")->trigger();
@@ -713,9 +718,9 @@ void TestSearchRun::entriesAndSummaryTellEachOutcome()
     const QVector<SearchRun::PageState> states { SearchRun::PageState::Failed, SearchRun::PageState::Failed,
         SearchRun::PageState::Failed, SearchRun::PageState::Loading, SearchRun::PageState::Loaded };
     for (int i = 0; i < states.size(); ++i)
-        QCOMPARE(m_window->searchRun().pageState(i), states.at(i));
-    QCOMPARE(m_window->searchRun().pageReason(0), QStringLiteral("HTTP 403"));
-    QCOMPARE(m_window->searchRun().pageReason(4), QString());
+        QCOMPARE(m_window->resultsPane().pageState(i), states.at(i));
+    QCOMPARE(m_window->resultsPane().pageReason(0), QStringLiteral("HTTP 403"));
+    QCOMPARE(m_window->resultsPane().pageReason(4), QString());
     auto *list = child<QListWidget>("lstSelectSite");
     QVERIFY(list->item(2)->toolTip().contains(QStringLiteral("http:// or https://")));
     QVERIFY(list->item(1)->toolTip().contains(QStringLiteral("host not found")));
@@ -742,7 +747,7 @@ void TestSearchRun::newProjectWhileSearchIsOnShow()
     const QList<FakeBrowser *> b = liveBrowsers();
     m_window->lifecycle().dxNewProjectClick();
     QVERIFY(m_prompter->shown.isEmpty());
-    QVERIFY(!m_window->searchRun().inSearchMode());
+    QVERIFY(!m_window->resultsPane().inSearchMode());
     QVERIFY(child<QListWidget>("chkCategories")->isEnabled());
     QVERIFY(child<QListView>("lstSites")->isVisibleTo(m_window));
     // Late events of the old pages change nothing and raise nothing.

@@ -4,7 +4,7 @@
 #include "mainwindowharness.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
-#include "search/searchrun.h"
+#include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
 #include "webwait.h"
 
@@ -46,7 +46,7 @@ void TestSearchWeb::getAndPostSitesSearchedAtOnce()
         QVERIFY(prompter.shown.isEmpty());
 
         window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("AT&T red shoes 50% é"));
-        window.searchRun().bGoClick();
+        window.resultsPane().bGoClick();
         QVERIFY(prompter.shown.isEmpty());
 
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -60,16 +60,16 @@ void TestSearchWeb::getAndPostSitesSearchedAtOnce()
         QCOMPARE(post.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
 
         // The two answering sites load; the slow one keeps loading without holding them up.
-        QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(0), SearchRun::PageState::Loaded, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(1), SearchRun::PageState::Loaded, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(1), SearchRun::PageState::Loaded, 30000);
         // Its turn comes once one of the two on its host has loaded.
-        QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(2), SearchRun::PageState::Loading, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(2), SearchRun::PageState::Loading, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLineEdit *>(QStringLiteral("edLink2"))
                                      ->text()
                                      .contains(QStringLiteral("/get?q=")),
             10000);
-        window.searchRun().SetBrowserVisible(window.searchRun().searchedSiteIndices().at(2), true);
-        window.searchRun().bStop1Click();
+        window.resultsPane().SetBrowserVisible(window.resultsPane().searchedSiteIndices().at(2), true);
+        window.resultsPane().bStop1Click();
         server.close();
     }
 }
@@ -98,7 +98,7 @@ void TestSearchWeb::entriesTellForbiddenAndUnreachableSites()
     {
         TfrmMain &window = h.start(project);
         window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("tea"));
-        window.searchRun().bGoClick();
+        window.resultsPane().bGoClick();
         QVERIFY(h.prompter.shown.isEmpty());
 
         auto *list = window.findChild<QListWidget *>(QStringLiteral("lstSelectSite"));
@@ -109,10 +109,10 @@ void TestSearchWeb::entriesTellForbiddenAndUnreachableSites()
             list->item(0)->text(), QStringLiteral("A forbidden") + dash + QStringLiteral("HTTP 403"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(list->item(1)->text(),
             QStringLiteral("B gone") + dash + QStringLiteral("connection refused"), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.searchRun().pageState(2), SearchRun::PageState::Loaded, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(2), SearchRun::PageState::Loaded, 30000);
         QCOMPARE(list->item(2)->text(), QStringLiteral("C found"));
-        QCOMPARE(window.searchRun().pageState(0), SearchRun::PageState::Failed);
-        QCOMPARE(window.searchRun().pageState(1), SearchRun::PageState::Failed);
+        QCOMPARE(window.resultsPane().pageState(0), SearchRun::PageState::Failed);
+        QCOMPARE(window.resultsPane().pageState(1), SearchRun::PageState::Failed);
         QCOMPARE(summary->text(), QStringLiteral("1 of 3 loaded \u00b7 2 failed \u00b7 0 loading"));
         server.close();
     }

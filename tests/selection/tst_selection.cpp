@@ -139,7 +139,6 @@ void TestSelection::sitesOfTickedCategoriesByNameDeletedCategoryCountedNotListed
     userTicksCategory(QStringLiteral("Books"), false);
     QCOMPARE(siteNames(), QStringList { "beta" });
     QCOMPARE(m_window->selection().siteTotal(), 5);
-    QCOMPARE(m_window->selection().sites().entry(0).doLogin, QStringLiteral("0"));
     QCOMPARE(m_window->selection().sites().entry(0).category, QStringLiteral("3"));
 }
 

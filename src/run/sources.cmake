@@ -1,0 +1,4 @@
+# Files of src/run
+target_sources(korvalt_core PRIVATE
+    run/fanoutqueue.cpp run/fanoutqueue.h
+)
