@@ -4,5 +4,5 @@ target_sources(korvalt_gui PRIVATE
     app/application.cpp app/application.h
     app/instancechannel.cpp app/instancechannel.h
     app/splash.cpp app/splash.h
-    app/searchmain.cpp app/searchmain.h
+    app/searchmain.cpp app/searchmain.h app/searchmainlayout.cpp
 )
