@@ -1,7 +1,7 @@
 #include "webenginebrowser.h"
 
-#include "store/charsetencoding.h"
 #include "store/formentries.h"
+#include "ui/formcapture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,13 +36,6 @@ static void initResources()
 
 namespace {
 
-// How long a form navigation waits for the form's report before it is reported without a body.
-constexpr qint64 kHoldMs = 1000;
-// A form report that no navigation claims is forgotten after this (a page script that builds a
-// FormData for its own requests also causes a report).
-constexpr qint64 kReportLifeMs = 3000;
-// Reports this close to the one a navigation claims belong to the same submission.
-constexpr qint64 kSameSubmissionMs = 250;
 // How long a page may take to show the fields of a typing record after it has loaded, and how
 // often they are looked for meanwhile.
 constexpr qint64 kTypingReadyMs = 3000;
@@ -92,13 +85,6 @@ LoadOutcome outcomeOf(const QWebEngineLoadingInfo &info)
         outcome.errorText = describeNetworkError(info.errorCode(), info.errorString());
     }
     return outcome;
-}
-
-bool sameTarget(const QUrl &a, const QUrl &b, bool withQuery)
-{
-    const QUrl::FormattingOptions drop = withQuery ? QUrl::FormattingOptions(QUrl::RemoveFragment)
-                                                   : (QUrl::RemoveFragment | QUrl::RemoveQuery);
-    return a.adjusted(drop) == b.adjusted(drop);
 }
 
 } // namespace
@@ -222,6 +208,11 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
 {
     initResources();
     m_clock.start();
+    m_formCapture = new FormCapture(this);
+    connect(m_formCapture, &FormCapture::report, this,
+        [this](const QUrl &url, const QByteArray &body, bool isMainFrame, const SentForm &sent) {
+            emit beforeNavigate(url, body, isMainFrame, sent);
+        });
     m_view = new QWebEngineView(this);
     m_page = new BrowserPage(profile, this);
     // The view owns the page, so the page goes with the view.
@@ -239,7 +230,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
             [this](const QString &method, const QString &action, const QString &entries,
                 const QString &acceptCharset, const QString &pageCharset, const QString &enctype,
                 const QString &formPage, const QString &formLocator) {
-                formReported(
+                m_formCapture->formReported(
                     method, action, entries, acceptCharset, pageCharset, enctype, formPage, formLocator);
             },
             channel));
@@ -256,9 +247,6 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
         QStringLiteral("korvalt-typingrecorder"), resourceText(QStringLiteral(":/js/typingrecorder.js")));
     recorder.setRunsOnSubFrames(false);
     m_page->scripts().insert(recorder);
-
-    m_heldTimer.setInterval(100);
-    connect(&m_heldTimer, &QTimer::timeout, this, [this] { flushHeldNavigations(); });
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         if (m_staging)
@@ -412,7 +400,7 @@ bool WebEngineBrowser::navigate(const QString &address, const QByteArray &body, 
     for (const auto &header : headerLines(headers))
         request.setHeader(header.first, header.second);
     request.setPostData(body);
-    m_ownPostBody = body;
+    m_formCapture->expectOwnPost(body);
     m_page->load(request);
     return true;
 }
@@ -545,117 +533,7 @@ void WebEngineBrowser::navigationRequested(const QUrl &url, bool formSubmitted, 
 {
     if (m_staging)
         return; // the blank page an exact navigation starts from
-    if (!formSubmitted) {
-        // The first navigation of the top page after navigate() with a body is that POST.
-        QByteArray body;
-        if (isMainFrame)
-            body = std::exchange(m_ownPostBody, QByteArray());
-        report(url, body, isMainFrame);
-        return;
-    }
-    const qint64 now = m_clock.elapsed();
-    forget(now);
-    for (int i = 0; i < m_reports.size(); ++i) {
-        const FormReport found = m_reports.at(i);
-        if (!sameTarget(found.action, url, found.post))
-            continue;
-        // The first report of a submission is the one that names its submit button; reports
-        // close behind it are the same submission again.
-        m_reports.erase(std::remove_if(m_reports.begin(), m_reports.end(),
-                            [&](const FormReport &r) {
-                                return r.at - found.at <= kSameSubmissionMs
-                                    && sameTarget(r.action, url, r.post);
-                            }),
-            m_reports.end());
-        m_claimed.append(found);
-        report(url, found.post ? found.body : QByteArray(), isMainFrame, found.sent);
-        return;
-    }
-    m_held.append({ url, isMainFrame, now });
-    m_heldTimer.start();
-}
-
-void WebEngineBrowser::formReported(const QString &method, const QString &action, const QString &entries,
-    const QString &acceptCharset, const QString &pageCharset, const QString &enctype, const QString &formPage,
-    const QString &formLocator)
-{
-    FormReport formReport;
-    formReport.post = method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
-    formReport.action = QUrl(action);
-    formReport.sent.charset = formCharsetFor(acceptCharset, pageCharset);
-    formReport.sent.enctype
-        = formReport.post ? enctype.toLower() : QStringLiteral("application/x-www-form-urlencoded");
-    formReport.sent.formPage = formPage;
-    formReport.sent.formLocator = formLocator;
-    // The urlencoded body of the entries in the form's charset: for a GET the query it navigates
-    // to, for a POST its body (or, for another enctype, the entries in the form that templates keep).
-    QStringList pairs;
-    const QJsonArray list = QJsonDocument::fromJson(entries.toUtf8()).array();
-    for (const QJsonValue &entry : list) {
-        const QJsonArray pair = entry.toArray();
-        pairs << formEncodeIn(pair.at(0).toString(), formReport.sent.charset) + u'='
-                + formEncodeIn(pair.at(1).toString(), formReport.sent.charset);
-    }
-    const QString body = pairs.join(u'&');
-    formReport.body = body.toLatin1();
-    if (formReport.post) {
-        formReport.sent.address = action;
-    } else {
-        // The engine replaces the action's query by the entries and keeps its fragment.
-        const qsizetype hash = action.indexOf(u'#');
-        const QString fragment = hash < 0 ? QString() : action.mid(hash);
-        QString base = hash < 0 ? action : action.left(hash);
-        const qsizetype question = base.indexOf(u'?');
-        if (question >= 0)
-            base.truncate(question);
-        formReport.sent.address = base + u'?' + body + fragment;
-    }
-    formReport.at = m_clock.elapsed();
-    forget(formReport.at);
-    for (const FormReport &claimed : std::as_const(m_claimed)) {
-        if (formReport.at - claimed.at <= kSameSubmissionMs
-            && sameTarget(claimed.action, formReport.action, formReport.post))
-            return; // a second report of a submission already reported
-    }
-    for (int i = 0; i < m_held.size(); ++i) {
-        if (!sameTarget(formReport.action, m_held.at(i).url, formReport.post))
-            continue;
-        const HeldNavigation navigation = m_held.takeAt(i);
-        if (m_held.isEmpty())
-            m_heldTimer.stop();
-        report(navigation.url, formReport.post ? formReport.body : QByteArray(), navigation.isMainFrame,
-            formReport.sent);
-        m_claimed.append(formReport);
-        return;
-    }
-    m_reports.append(formReport);
-}
-
-void WebEngineBrowser::forget(qint64 now)
-{
-    const auto old = [now](const FormReport &r) { return now - r.at > kReportLifeMs; };
-    m_reports.erase(std::remove_if(m_reports.begin(), m_reports.end(), old), m_reports.end());
-    m_claimed.erase(std::remove_if(m_claimed.begin(), m_claimed.end(), old), m_claimed.end());
-}
-
-void WebEngineBrowser::flushHeldNavigations()
-{
-    const qint64 now = m_clock.elapsed();
-    while (!m_held.isEmpty() && now - m_held.first().at >= kHoldMs) {
-        const HeldNavigation navigation = m_held.takeFirst();
-        report(navigation.url, QByteArray(), navigation.isMainFrame);
-    }
-    if (m_held.isEmpty())
-        m_heldTimer.stop();
-}
-
-void WebEngineBrowser::report(const QUrl &url, const QByteArray &body, bool isMainFrame, const SentForm &sent)
-{
-    // Reported from the event loop, never from inside the engine's navigation callback: a handler
-    // may show a modal message box.
-    QMetaObject::invokeMethod(
-        this, [this, url, body, isMainFrame, sent] { emit beforeNavigate(url, body, isMainFrame, sent); },
-        Qt::QueuedConnection);
+    m_formCapture->navigationRequested(url, formSubmitted, isMainFrame);
 }
 
 void WebEngineBrowser::reportHistory()
