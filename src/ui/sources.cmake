@@ -16,5 +16,6 @@ target_sources(korvalt_gui PRIVATE
     ui/browserprofile.cpp ui/browserprofile.h
     ui/webenginebrowser.cpp ui/webenginebrowser.h
     ui/formcapture.cpp ui/formcapture.h
+    ui/typingplayer.cpp ui/typingplayer.h
     ui/documentwindow.cpp ui/documentwindow.h
 )

@@ -2,14 +2,12 @@
 
 #include "store/formentries.h"
 #include "ui/formcapture.h"
+#include "ui/typingplayer.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -35,14 +33,6 @@ static void initResources()
 }
 
 namespace {
-
-// How long a page may take to show the fields of a typing record after it has loaded, and how
-// often they are looked for meanwhile.
-constexpr qint64 kTypingReadyMs = 3000;
-constexpr int kTypingRetryMs = 200;
-// What one typing may hold: more fields than a search form has, longer texts than a search term.
-constexpr qsizetype kMaxTypedFields = 32;
-constexpr qsizetype kMaxTypedText = 2000;
 
 QString resourceText(const QString &path)
 {
@@ -207,7 +197,6 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     : Browser(parent)
 {
     initResources();
-    m_clock.start();
     m_formCapture = new FormCapture(this);
     connect(m_formCapture, &FormCapture::report, this,
         [this](const QUrl &url, const QByteArray &body, bool isMainFrame, const SentForm &sent) {
@@ -218,6 +207,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     // The view owns the page, so the page goes with the view.
     m_page->setParent(m_view);
     m_view->setPage(m_page);
+    m_typingPlayer = new TypingPlayer(m_view, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -594,247 +584,8 @@ void WebEngineBrowser::setWatchRequests(bool on)
     m_page->setUrlRequestInterceptor(on ? m_requestWatcher : nullptr);
 }
 
-namespace {
-
-// How long the page may take to handle the keys typed into one field.
-constexpr qint64 kKeysHandledMs = 10000;
-constexpr int kKeyPollMs = 15;
-
-// The key a person would press for a character; the text carries the character itself, which is
-// what the page receives. Qt's keys for Latin-1 are the codes of the upper-case characters.
-int keyFor(const QString &character)
-{
-    if (character == QLatin1String("\n"))
-        return Qt::Key_Return;
-    if (character.size() != 1)
-        return 0;
-    const QChar upper = character.at(0).toUpper();
-    return upper.unicode() > 0x20 && upper.unicode() < 0x7f  ? upper.unicode()
-        : upper.unicode() == 0x20                            ? Qt::Key_Space
-        : upper.unicode() >= 0xa0 && upper.unicode() <= 0xff ? upper.unicode()
-                                                             : 0;
-}
-
-// The characters of text one key press each: a surrogate pair is one character.
-QStringList keyTexts(const QString &text)
-{
-    QStringList characters;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            characters << text.mid(i, 2);
-            ++i;
-        } else {
-            characters << QString(text.at(i));
-        }
-    }
-    return characters;
-}
-
-} // namespace
-
-struct WebEngineBrowser::TypingRun
-{
-    QJsonArray fields;
-    QJsonObject submit;
-    QStringList values;
-    int next = 0;
-    std::function<void(bool, QString)> done;
-
-    void finish(bool ok, const QString &reason)
-    {
-        if (done)
-            std::exchange(done, nullptr)(ok, reason);
-    }
-};
-
 void WebEngineBrowser::typeIntoPage(
     const QString &recordJson, const QStringList &values, std::function<void(bool, QString)> done)
 {
-    auto run = std::make_shared<TypingRun>();
-    run->done = std::move(done);
-    run->values = values;
-    const QJsonObject record = QJsonDocument::fromJson(recordJson.toUtf8()).object();
-    run->fields = record.value(QStringLiteral("fields")).toArray();
-    run->submit = record.value(QStringLiteral("submit")).toObject();
-    const QString how = run->submit.value(QStringLiteral("how")).toString();
-    QString refused;
-    if (how != QLatin1String("enter") && how != QLatin1String("click"))
-        refused = QStringLiteral("the typing record cannot be read");
-    // Each character is a key event sent at once: a record from a damaged or hostile project must
-    // not hold the window up.
-    if (refused.isEmpty() && run->fields.size() > kMaxTypedFields)
-        refused = QStringLiteral("the typing record has too many fields");
-    for (qsizetype i = 0; refused.isEmpty() && i < run->fields.size() && i < values.size(); ++i) {
-        if (values.at(i).size() > kMaxTypedText)
-            refused = QStringLiteral("the text to type is too long");
-    }
-    if (!refused.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this, [run, refused] { run->finish(false, refused); }, Qt::QueuedConnection);
-        return;
-    }
-    // Everything is looked for first, so that nothing is typed into a page that cannot be searched.
-    checkTypingRecord(run, record, m_clock.elapsed());
-}
-
-void WebEngineBrowser::checkTypingRecord(
-    const std::shared_ptr<TypingRun> &run, const QJsonObject &record, qint64 since)
-{
-    runPlayer(QStringLiteral("check"), record, [this, run, record, since](const QVariant &missing) {
-        if (missing.isValid() && !missing.isNull() && missing.toString().isEmpty()) {
-            typeNextField(run);
-            return;
-        }
-        if (m_clock.elapsed() - since < kTypingReadyMs) {
-            QPointer<WebEngineBrowser> self(this);
-            QTimer::singleShot(kTypingRetryMs, this, [self, run, record, since] {
-                if (self)
-                    self->checkTypingRecord(run, record, since);
-            });
-            return;
-        }
-        if (!missing.isValid() || missing.isNull())
-            run->finish(false, QStringLiteral("the page is not ready for typing"));
-        else if (missing.toString() == QLatin1String("field"))
-            run->finish(false, QStringLiteral("the search field is gone"));
-        else
-            run->finish(false, QStringLiteral("the search button is gone"));
-    });
-}
-
-void WebEngineBrowser::runPlayer(const QString &action, const QJsonValue &argument, PlayerResult then)
-{
-    static const QString player = resourceText(QStringLiteral(":/js/typingplayer.js"));
-    const QByteArray json = QJsonDocument(QJsonArray { action, argument }).toJson(QJsonDocument::Compact);
-    // The call's arguments are the array's elements.
-    const QString call = u'(' + QString::fromUtf8(json.mid(1, json.size() - 2)) + u')';
-    QPointer<WebEngineBrowser> self(this);
-    m_page->runJavaScript(player + call, QWebEngineScript::ApplicationWorld,
-        [self, then = std::move(then)](const QVariant &result) {
-            if (self)
-                then(result);
-        });
-}
-
-void WebEngineBrowser::typeNextField(const std::shared_ptr<TypingRun> &run)
-{
-    if (run->next >= run->fields.size()) {
-        submitTyping(run);
-        return;
-    }
-    const QJsonValue locator = run->fields.at(run->next).toObject().value(QStringLiteral("locator"));
-    const QString text = run->values.value(run->next);
-    runPlayer(QStringLiteral("focus"), locator, [this, run, text](const QVariant &result) {
-        const QVariantMap focused = result.toMap();
-        if (focused.isEmpty() || !m_view->focusProxy()) {
-            run->finish(false, QStringLiteral("the search field is gone"));
-            return;
-        }
-        // The field's text is selected: a Backspace empties it, as the first key typed would replace it.
-        int expected = focused.value(QStringLiteral("keyups")).toInt();
-        if (!focused.value(QStringLiteral("value")).toString().isEmpty()) {
-            sendKey(Qt::Key_Backspace, QString());
-            ++expected;
-        }
-        for (const QString &character : keyTexts(text)) {
-            sendKey(keyFor(character), character == QLatin1String("\n") ? QStringLiteral("\r") : character);
-            ++expected;
-        }
-        // The next field may be focused only once the page has handled these keys: script and input
-        // reach the page by separate ways.
-        awaitKeyups(run, expected, [this, run] {
-            ++run->next;
-            typeNextField(run);
-        });
-    });
-}
-
-void WebEngineBrowser::awaitKeyups(
-    const std::shared_ptr<TypingRun> &run, int expected, std::function<void()> then, qint64 since)
-{
-    if (since < 0)
-        since = m_clock.elapsed();
-    runPlayer(QStringLiteral("keyups"), QJsonValue(),
-        [this, run, expected, then = std::move(then), since](const QVariant &keyups) {
-            if (keyups.isValid() && !keyups.isNull() && keyups.toInt() >= expected) {
-                then();
-            } else if (m_clock.elapsed() - since > kKeysHandledMs) {
-                run->finish(false, QStringLiteral("the page does not take typed text"));
-            } else {
-                QTimer::singleShot(kKeyPollMs, this,
-                    [this, run, expected, then, since] { awaitKeyups(run, expected, then, since); });
-            }
-        });
-}
-
-void WebEngineBrowser::submitTyping(const std::shared_ptr<TypingRun> &run)
-{
-    if (run->submit.value(QStringLiteral("how")).toString() == QLatin1String("enter")) {
-        const int field = run->submit.value(QStringLiteral("field")).toInt(-1);
-        if (field < 0 || field >= run->fields.size()) {
-            run->finish(false, QStringLiteral("the search field is gone"));
-            return;
-        }
-        const QJsonValue locator = run->fields.at(field).toObject().value(QStringLiteral("locator"));
-        runPlayer(QStringLiteral("enter"), locator, [this, run](const QVariant &result) {
-            if (!result.toBool() || !m_view->focusProxy()) {
-                run->finish(false, QStringLiteral("the search field is gone"));
-                return;
-            }
-            sendKey(Qt::Key_Return, QStringLiteral("\r"));
-            run->finish(true, QString());
-        });
-        return;
-    }
-    const QJsonValue locator = run->submit.value(QStringLiteral("locator"));
-    runPlayer(QStringLiteral("locate"), locator, [this, run, locator](const QVariant &result) {
-        const QVariantMap place = result.toMap();
-        if (place.isEmpty()) {
-            run->finish(false, QStringLiteral("the search button is gone"));
-            return;
-        }
-        // A real click needs the point on the view to be where the page has the element: the page
-        // must be laid out at the view's size (a view never shown may not be).
-        QWidget *target = m_view->focusProxy();
-        const qreal zoom = m_page->zoomFactor();
-        const QSizeF viewport(place.value(QStringLiteral("width")).toReal() * zoom,
-            place.value(QStringLiteral("height")).toReal() * zoom);
-        if (target && place.value(QStringLiteral("reachable")).toBool()
-            && qAbs(viewport.width() - target->width()) <= 1
-            && qAbs(viewport.height() - target->height()) <= 1) {
-            clickAt(QPointF(place.value(QStringLiteral("x")).toReal() * zoom,
-                place.value(QStringLiteral("y")).toReal() * zoom));
-            run->finish(true, QString());
-            return;
-        }
-        runPlayer(QStringLiteral("click"), locator, [run](const QVariant &clicked) {
-            if (clicked.toBool())
-                run->finish(true, QString());
-            else
-                run->finish(false, QStringLiteral("the search button is gone"));
-        });
-    });
-}
-
-void WebEngineBrowser::sendKey(int key, const QString &text)
-{
-    QWidget *target = m_view->focusProxy();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &release);
-}
-
-void WebEngineBrowser::clickAt(const QPointF &point)
-{
-    QWidget *target = m_view->focusProxy();
-    const QPointF global = target->mapToGlobal(point);
-    QMouseEvent move(QEvent::MouseMove, point, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &move);
-    QMouseEvent press(
-        QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
+    m_typingPlayer->play(recordJson, values, std::move(done));
 }
