@@ -363,11 +363,11 @@ QJsonArray byteList(const QByteArray &bytes)
     return list;
 }
 
-QString jsonString(const QString &text)
+// The call of a script that is a function expression, with arguments: the array's elements.
+QString callWith(const QJsonArray &arguments)
 {
-    // A one-element array is valid JSON for any string; its brackets are dropped.
-    const QByteArray json = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
+    const QByteArray json = QJsonDocument(arguments).toJson(QJsonDocument::Compact);
+    return u'(' + QString::fromUtf8(json.mid(1, json.size() - 2)) + u')';
 }
 
 } // namespace
@@ -404,11 +404,9 @@ bool WebEngineBrowser::navigate(const QString &address, const QByteArray &body, 
 // only an action whose own address holds escapes QUrl decodes takes this way.
 void WebEngineBrowser::navigateExactly(const QString &address, const QByteArray &body, const QString &headers)
 {
-    const QString target = jsonString(address);
-    if (body.isEmpty()) {
-        // Replaced, so that going back from the result does not land on the blank page.
-        m_stagedScript = QStringLiteral("location.replace(%1);").arg(target);
-    } else {
+    static const QString poster = resourceText(QStringLiteral(":/js/formposter.js"));
+    QJsonArray arguments { address };
+    if (!body.isEmpty()) {
         QByteArray contentType;
         for (const auto &header : headerLines(headers)) {
             if (header.first.compare("content-type", Qt::CaseInsensitive) == 0)
@@ -427,26 +425,9 @@ void WebEngineBrowser::navigateExactly(const QString &address, const QByteArray 
         QJsonArray list;
         for (const auto &entry : std::as_const(entries))
             list.append(QJsonArray { byteList(entry.first), byteList(entry.second) });
-        m_stagedScript = QStringLiteral(R"((function () {
-    var decoder = new TextDecoder('windows-1252');
-    var form = document.createElement('form');
-    form.method = 'post';
-    form.action = %1;
-    form.enctype = %2;
-    form.acceptCharset = 'windows-1252';
-    %3.forEach(function (entry) {
-        var input = document.createElement('input');
-        input.type = 'hidden';
-        input.name = decoder.decode(new Uint8Array(entry[0]));
-        input.value = decoder.decode(new Uint8Array(entry[1]));
-        form.appendChild(input);
-    });
-    document.body.appendChild(form);
-    form.submit();
-})();)")
-                             .arg(target, jsonString(enctype),
-                                 QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+        arguments << enctype << list;
     }
+    m_stagedScript = poster + callWith(arguments);
     m_busy = true;
     emit busyChanged(true);
     m_staging = true;
