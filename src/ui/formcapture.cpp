@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QWebChannel>
 
 #include <algorithm>
 #include <utility>
@@ -27,12 +29,45 @@ bool sameTarget(const QUrl &a, const QUrl &b, bool withQuery)
 
 } // namespace
 
+// The channel's end in C++: formcapture.js calls formSubmitted for each form submission. The
+// channel publishes this object's slots only, none of FormCapture's.
+class FormCaptureBridge final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FormCaptureBridge)
+
+public:
+    FormCaptureBridge(FormCapture *capture, QObject *parent)
+        : QObject(parent)
+        , m_capture(capture)
+    {
+    }
+
+public slots:
+    void formSubmitted(const QString &method, const QString &action, const QString &entries,
+        const QString &acceptCharset, const QString &pageCharset, const QString &enctype,
+        const QString &formPage, const QString &formLocator)
+    {
+        if (m_capture)
+            m_capture->formReported(
+                method, action, entries, acceptCharset, pageCharset, enctype, formPage, formLocator);
+    }
+
+private:
+    QPointer<FormCapture> m_capture;
+};
+
 FormCapture::FormCapture(QObject *parent)
     : QObject(parent)
 {
     m_clock.start();
     m_heldTimer.setInterval(100);
     connect(&m_heldTimer, &QTimer::timeout, this, [this] { flushHeldNavigations(); });
+}
+
+void FormCapture::listenOn(QWebChannel *channel)
+{
+    channel->registerObject(QStringLiteral("korvaltFormCapture"), new FormCaptureBridge(this, channel));
 }
 
 void FormCapture::navigationRequested(const QUrl &url, bool formSubmitted, bool isMainFrame)
@@ -146,3 +181,5 @@ void FormCapture::tell(const QUrl &url, const QByteArray &body, bool isMainFrame
         this, [this, url, body, isMainFrame, sent] { emit report(url, body, isMainFrame, sent); },
         Qt::QueuedConnection);
 }
+
+#include "formcapture.moc"

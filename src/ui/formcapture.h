@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 
+class QWebChannel;
+
 // Pairs the two observations of one form submission and tells each navigation once, with its body.
 //
 // The engine's navigation callback knows no request body; resources/js/formcapture.js reports each
@@ -16,7 +18,8 @@
 // first, which names the submit button. The body is encoded here, in the form's charset, as the
 // engine sends it.
 //
-// The owner feeds it every navigation request and every form report and connects report. report is
+// The owner feeds it every navigation request, lets it listen on the page's web channel (or feeds it
+// the form reports itself) and connects report. report is
 // always emitted from the event loop, never from inside navigationRequested or formReported: the
 // engine calls those from its navigation callback, and a receiver may show a modal message box.
 // Reports still queued when the object goes are dropped. Everything runs on the GUI thread.
@@ -28,6 +31,9 @@ class FormCapture final : public QObject
 public:
     explicit FormCapture(QObject *parent = nullptr);
 
+    // Registers on channel the object formcapture.js reports through (korvaltFormCapture); its
+    // reports come to formReported. The registration lasts as long as the channel.
+    void listenOn(QWebChannel *channel);
     // The page (isMainFrame) or one of its frames is about to navigate to url; formSubmitted when
     // the engine knows it as a form submission.
     void navigationRequested(const QUrl &url, bool formSubmitted, bool isMainFrame);

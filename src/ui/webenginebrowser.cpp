@@ -79,33 +79,6 @@ LoadOutcome outcomeOf(const QWebEngineLoadingInfo &info)
 
 } // namespace
 
-// The channel's end in C++: formcapture.js calls formSubmitted for each form submission.
-class FormCaptureBridge final : public QObject
-{
-    Q_OBJECT
-
-public:
-    using Sink = std::function<void(const QString &, const QString &, const QString &, const QString &,
-        const QString &, const QString &, const QString &, const QString &)>;
-
-    FormCaptureBridge(Sink sink, QObject *parent)
-        : QObject(parent)
-        , m_sink(std::move(sink))
-    {
-    }
-
-public slots:
-    void formSubmitted(const QString &method, const QString &action, const QString &entries,
-        const QString &acceptCharset, const QString &pageCharset, const QString &enctype,
-        const QString &formPage, const QString &formLocator)
-    {
-        m_sink(method, action, entries, acceptCharset, pageCharset, enctype, formPage, formLocator);
-    }
-
-private:
-    Sink m_sink;
-};
-
 // typingrecorder.js calls typingRecorded through the channel; only the top document has it.
 class TypingBridge final : public QObject
 {
@@ -215,15 +188,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     setFocusProxy(m_view);
 
     auto *channel = new QWebChannel(m_page);
-    channel->registerObject(QStringLiteral("korvaltFormCapture"),
-        new FormCaptureBridge(
-            [this](const QString &method, const QString &action, const QString &entries,
-                const QString &acceptCharset, const QString &pageCharset, const QString &enctype,
-                const QString &formPage, const QString &formLocator) {
-                m_formCapture->formReported(
-                    method, action, entries, acceptCharset, pageCharset, enctype, formPage, formLocator);
-            },
-            channel));
+    m_formCapture->listenOn(channel);
     channel->registerObject(QStringLiteral("korvaltTyping"),
         new TypingBridge([this](const QString &recordJson) { emit typingRecorded(recordJson); }, channel));
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
