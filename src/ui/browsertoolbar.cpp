@@ -1,5 +1,7 @@
 #include "browsertoolbar.h"
 
+#include "ui/browser.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -69,10 +71,26 @@ BrowserToolbar::BrowserToolbar(Look look, QWidget *parent)
         row->addWidget(m_addressFrame, 1);
     }
 
-    connect(m_back, &QToolButton::clicked, this, &BrowserToolbar::backClicked);
-    connect(m_forward, &QToolButton::clicked, this, &BrowserToolbar::forwardClicked);
-    connect(m_stop, &QToolButton::clicked, this, &BrowserToolbar::stopClicked);
-    connect(m_refresh, &QToolButton::clicked, this, &BrowserToolbar::refreshClicked);
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (m_browser)
+            m_browser->goBack();
+        emit backClicked();
+    });
+    connect(m_forward, &QToolButton::clicked, this, [this] {
+        if (m_browser)
+            m_browser->goForward();
+        emit forwardClicked();
+    });
+    connect(m_stop, &QToolButton::clicked, this, [this] {
+        if (m_browser)
+            m_browser->stop();
+        emit stopClicked();
+    });
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (m_browser)
+            m_browser->refresh();
+        emit refreshClicked();
+    });
 }
 
 void BrowserToolbar::setBackEnabled(bool enabled)
@@ -99,4 +117,9 @@ void BrowserToolbar::disableButtons()
 {
     for (QToolButton *button : { m_back, m_forward, m_stop, m_refresh })
         button->setEnabled(false);
+}
+
+void BrowserToolbar::bind(Browser *browser)
+{
+    m_browser = browser;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+class Browser;
 class QFrame;
 class QLineEdit;
 class QToolButton;
 
 // Back, Forward, Stop and Refresh for one embedded browser, and the frame with its address box.
-// The owner decides when each button is enabled and acts on the clicks; the toolbar knows no
-// browser. Buttons start disabled.
+// The owner decides when each button is enabled. Clicks go to the browser bound with bind, if any,
+// and are signalled either way. Buttons start disabled.
 //
 // Two looks share the buttons and their names (bBack1, bNext1, bStop1, bRefresh1):
 // - ResultStrip: the result area's strip, 39 pixels high, with every control at its designed place;
@@ -43,6 +45,12 @@ public:
     void setRefreshEnabled(bool enabled);
     void disableButtons();
 
+    // From now on Back, Forward, Stop and Refresh call goBack, goForward, stop and refresh of
+    // browser, which the toolbar does not own; nullptr unbinds. A browser that goes is unbound.
+    // The clicked signals still follow each click, once the browser has been told: an owner that
+    // binds a browser does not pass them on to it as well.
+    void bind(Browser *browser);
+
 signals:
     void backClicked();
     void forwardClicked();
@@ -56,4 +64,5 @@ private:
     QToolButton *m_refresh = nullptr;
     QFrame *m_addressFrame = nullptr;
     QLineEdit *m_address = nullptr;
+    QPointer<Browser> m_browser;
 };

@@ -15,5 +15,7 @@ target_sources(korvalt_gui PRIVATE
     ui/browsertoolbar.cpp ui/browsertoolbar.h
     ui/browserprofile.cpp ui/browserprofile.h
     ui/webenginebrowser.cpp ui/webenginebrowser.h
+    ui/formcapture.cpp ui/formcapture.h
+    ui/typingplayer.cpp ui/typingplayer.h
     ui/documentwindow.cpp ui/documentwindow.h
 )

@@ -1,15 +1,13 @@
 #include "webenginebrowser.h"
 
-#include "store/charsetencoding.h"
 #include "store/formentries.h"
+#include "ui/formcapture.h"
+#include "ui/typingplayer.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -35,21 +33,6 @@ static void initResources()
 }
 
 namespace {
-
-// How long a form navigation waits for the form's report before it is reported without a body.
-constexpr qint64 kHoldMs = 1000;
-// A form report that no navigation claims is forgotten after this (a page script that builds a
-// FormData for its own requests also causes a report).
-constexpr qint64 kReportLifeMs = 3000;
-// Reports this close to the one a navigation claims belong to the same submission.
-constexpr qint64 kSameSubmissionMs = 250;
-// How long a page may take to show the fields of a typing record after it has loaded, and how
-// often they are looked for meanwhile.
-constexpr qint64 kTypingReadyMs = 3000;
-constexpr int kTypingRetryMs = 200;
-// What one typing may hold: more fields than a search form has, longer texts than a search term.
-constexpr qsizetype kMaxTypedFields = 32;
-constexpr qsizetype kMaxTypedText = 2000;
 
 QString resourceText(const QString &path)
 {
@@ -94,41 +77,7 @@ LoadOutcome outcomeOf(const QWebEngineLoadingInfo &info)
     return outcome;
 }
 
-bool sameTarget(const QUrl &a, const QUrl &b, bool withQuery)
-{
-    const QUrl::FormattingOptions drop = withQuery ? QUrl::FormattingOptions(QUrl::RemoveFragment)
-                                                   : (QUrl::RemoveFragment | QUrl::RemoveQuery);
-    return a.adjusted(drop) == b.adjusted(drop);
-}
-
 } // namespace
-
-// The channel's end in C++: formcapture.js calls formSubmitted for each form submission.
-class FormCaptureBridge final : public QObject
-{
-    Q_OBJECT
-
-public:
-    using Sink = std::function<void(const QString &, const QString &, const QString &, const QString &,
-        const QString &, const QString &, const QString &, const QString &)>;
-
-    FormCaptureBridge(Sink sink, QObject *parent)
-        : QObject(parent)
-        , m_sink(std::move(sink))
-    {
-    }
-
-public slots:
-    void formSubmitted(const QString &method, const QString &action, const QString &entries,
-        const QString &acceptCharset, const QString &pageCharset, const QString &enctype,
-        const QString &formPage, const QString &formLocator)
-    {
-        m_sink(method, action, entries, acceptCharset, pageCharset, enctype, formPage, formLocator);
-    }
-
-private:
-    Sink m_sink;
-};
 
 // typingrecorder.js calls typingRecorded through the channel; only the top document has it.
 class TypingBridge final : public QObject
@@ -221,12 +170,17 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     : Browser(parent)
 {
     initResources();
-    m_clock.start();
+    m_formCapture = new FormCapture(this);
+    connect(m_formCapture, &FormCapture::report, this,
+        [this](const QUrl &url, const QByteArray &body, bool isMainFrame, const SentForm &sent) {
+            emit beforeNavigate(url, body, isMainFrame, sent);
+        });
     m_view = new QWebEngineView(this);
     m_page = new BrowserPage(profile, this);
     // The view owns the page, so the page goes with the view.
     m_page->setParent(m_view);
     m_view->setPage(m_page);
+    m_typingPlayer = new TypingPlayer(m_view, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -234,15 +188,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     setFocusProxy(m_view);
 
     auto *channel = new QWebChannel(m_page);
-    channel->registerObject(QStringLiteral("korvaltFormCapture"),
-        new FormCaptureBridge(
-            [this](const QString &method, const QString &action, const QString &entries,
-                const QString &acceptCharset, const QString &pageCharset, const QString &enctype,
-                const QString &formPage, const QString &formLocator) {
-                formReported(
-                    method, action, entries, acceptCharset, pageCharset, enctype, formPage, formLocator);
-            },
-            channel));
+    m_formCapture->listenOn(channel);
     channel->registerObject(QStringLiteral("korvaltTyping"),
         new TypingBridge([this](const QString &recordJson) { emit typingRecorded(recordJson); }, channel));
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
@@ -256,9 +202,6 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
         QStringLiteral("korvalt-typingrecorder"), resourceText(QStringLiteral(":/js/typingrecorder.js")));
     recorder.setRunsOnSubFrames(false);
     m_page->scripts().insert(recorder);
-
-    m_heldTimer.setInterval(100);
-    connect(&m_heldTimer, &QTimer::timeout, this, [this] { flushHeldNavigations(); });
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         if (m_staging)
@@ -385,11 +328,11 @@ QJsonArray byteList(const QByteArray &bytes)
     return list;
 }
 
-QString jsonString(const QString &text)
+// The call of a script that is a function expression, with arguments: the array's elements.
+QString callWith(const QJsonArray &arguments)
 {
-    // A one-element array is valid JSON for any string; its brackets are dropped.
-    const QByteArray json = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
+    const QByteArray json = QJsonDocument(arguments).toJson(QJsonDocument::Compact);
+    return u'(' + QString::fromUtf8(json.mid(1, json.size() - 2)) + u')';
 }
 
 } // namespace
@@ -412,7 +355,7 @@ bool WebEngineBrowser::navigate(const QString &address, const QByteArray &body, 
     for (const auto &header : headerLines(headers))
         request.setHeader(header.first, header.second);
     request.setPostData(body);
-    m_ownPostBody = body;
+    m_formCapture->expectOwnPost(body);
     m_page->load(request);
     return true;
 }
@@ -426,11 +369,9 @@ bool WebEngineBrowser::navigate(const QString &address, const QByteArray &body, 
 // only an action whose own address holds escapes QUrl decodes takes this way.
 void WebEngineBrowser::navigateExactly(const QString &address, const QByteArray &body, const QString &headers)
 {
-    const QString target = jsonString(address);
-    if (body.isEmpty()) {
-        // Replaced, so that going back from the result does not land on the blank page.
-        m_stagedScript = QStringLiteral("location.replace(%1);").arg(target);
-    } else {
+    static const QString poster = resourceText(QStringLiteral(":/js/formposter.js"));
+    QJsonArray arguments { address };
+    if (!body.isEmpty()) {
         QByteArray contentType;
         for (const auto &header : headerLines(headers)) {
             if (header.first.compare("content-type", Qt::CaseInsensitive) == 0)
@@ -449,26 +390,9 @@ void WebEngineBrowser::navigateExactly(const QString &address, const QByteArray 
         QJsonArray list;
         for (const auto &entry : std::as_const(entries))
             list.append(QJsonArray { byteList(entry.first), byteList(entry.second) });
-        m_stagedScript = QStringLiteral(R"((function () {
-    var decoder = new TextDecoder('windows-1252');
-    var form = document.createElement('form');
-    form.method = 'post';
-    form.action = %1;
-    form.enctype = %2;
-    form.acceptCharset = 'windows-1252';
-    %3.forEach(function (entry) {
-        var input = document.createElement('input');
-        input.type = 'hidden';
-        input.name = decoder.decode(new Uint8Array(entry[0]));
-        input.value = decoder.decode(new Uint8Array(entry[1]));
-        form.appendChild(input);
-    });
-    document.body.appendChild(form);
-    form.submit();
-})();)")
-                             .arg(target, jsonString(enctype),
-                                 QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+        arguments << enctype << list;
     }
+    m_stagedScript = poster + callWith(arguments);
     m_busy = true;
     emit busyChanged(true);
     m_staging = true;
@@ -545,117 +469,7 @@ void WebEngineBrowser::navigationRequested(const QUrl &url, bool formSubmitted, 
 {
     if (m_staging)
         return; // the blank page an exact navigation starts from
-    if (!formSubmitted) {
-        // The first navigation of the top page after navigate() with a body is that POST.
-        QByteArray body;
-        if (isMainFrame)
-            body = std::exchange(m_ownPostBody, QByteArray());
-        report(url, body, isMainFrame);
-        return;
-    }
-    const qint64 now = m_clock.elapsed();
-    forget(now);
-    for (int i = 0; i < m_reports.size(); ++i) {
-        const FormReport found = m_reports.at(i);
-        if (!sameTarget(found.action, url, found.post))
-            continue;
-        // The first report of a submission is the one that names its submit button; reports
-        // close behind it are the same submission again.
-        m_reports.erase(std::remove_if(m_reports.begin(), m_reports.end(),
-                            [&](const FormReport &r) {
-                                return r.at - found.at <= kSameSubmissionMs
-                                    && sameTarget(r.action, url, r.post);
-                            }),
-            m_reports.end());
-        m_claimed.append(found);
-        report(url, found.post ? found.body : QByteArray(), isMainFrame, found.sent);
-        return;
-    }
-    m_held.append({ url, isMainFrame, now });
-    m_heldTimer.start();
-}
-
-void WebEngineBrowser::formReported(const QString &method, const QString &action, const QString &entries,
-    const QString &acceptCharset, const QString &pageCharset, const QString &enctype, const QString &formPage,
-    const QString &formLocator)
-{
-    FormReport formReport;
-    formReport.post = method.compare(QLatin1String("post"), Qt::CaseInsensitive) == 0;
-    formReport.action = QUrl(action);
-    formReport.sent.charset = formCharsetFor(acceptCharset, pageCharset);
-    formReport.sent.enctype
-        = formReport.post ? enctype.toLower() : QStringLiteral("application/x-www-form-urlencoded");
-    formReport.sent.formPage = formPage;
-    formReport.sent.formLocator = formLocator;
-    // The urlencoded body of the entries in the form's charset: for a GET the query it navigates
-    // to, for a POST its body (or, for another enctype, the entries in the form that templates keep).
-    QStringList pairs;
-    const QJsonArray list = QJsonDocument::fromJson(entries.toUtf8()).array();
-    for (const QJsonValue &entry : list) {
-        const QJsonArray pair = entry.toArray();
-        pairs << formEncodeIn(pair.at(0).toString(), formReport.sent.charset) + u'='
-                + formEncodeIn(pair.at(1).toString(), formReport.sent.charset);
-    }
-    const QString body = pairs.join(u'&');
-    formReport.body = body.toLatin1();
-    if (formReport.post) {
-        formReport.sent.address = action;
-    } else {
-        // The engine replaces the action's query by the entries and keeps its fragment.
-        const qsizetype hash = action.indexOf(u'#');
-        const QString fragment = hash < 0 ? QString() : action.mid(hash);
-        QString base = hash < 0 ? action : action.left(hash);
-        const qsizetype question = base.indexOf(u'?');
-        if (question >= 0)
-            base.truncate(question);
-        formReport.sent.address = base + u'?' + body + fragment;
-    }
-    formReport.at = m_clock.elapsed();
-    forget(formReport.at);
-    for (const FormReport &claimed : std::as_const(m_claimed)) {
-        if (formReport.at - claimed.at <= kSameSubmissionMs
-            && sameTarget(claimed.action, formReport.action, formReport.post))
-            return; // a second report of a submission already reported
-    }
-    for (int i = 0; i < m_held.size(); ++i) {
-        if (!sameTarget(formReport.action, m_held.at(i).url, formReport.post))
-            continue;
-        const HeldNavigation navigation = m_held.takeAt(i);
-        if (m_held.isEmpty())
-            m_heldTimer.stop();
-        report(navigation.url, formReport.post ? formReport.body : QByteArray(), navigation.isMainFrame,
-            formReport.sent);
-        m_claimed.append(formReport);
-        return;
-    }
-    m_reports.append(formReport);
-}
-
-void WebEngineBrowser::forget(qint64 now)
-{
-    const auto old = [now](const FormReport &r) { return now - r.at > kReportLifeMs; };
-    m_reports.erase(std::remove_if(m_reports.begin(), m_reports.end(), old), m_reports.end());
-    m_claimed.erase(std::remove_if(m_claimed.begin(), m_claimed.end(), old), m_claimed.end());
-}
-
-void WebEngineBrowser::flushHeldNavigations()
-{
-    const qint64 now = m_clock.elapsed();
-    while (!m_held.isEmpty() && now - m_held.first().at >= kHoldMs) {
-        const HeldNavigation navigation = m_held.takeFirst();
-        report(navigation.url, QByteArray(), navigation.isMainFrame);
-    }
-    if (m_held.isEmpty())
-        m_heldTimer.stop();
-}
-
-void WebEngineBrowser::report(const QUrl &url, const QByteArray &body, bool isMainFrame, const SentForm &sent)
-{
-    // Reported from the event loop, never from inside the engine's navigation callback: a handler
-    // may show a modal message box.
-    QMetaObject::invokeMethod(
-        this, [this, url, body, isMainFrame, sent] { emit beforeNavigate(url, body, isMainFrame, sent); },
-        Qt::QueuedConnection);
+    m_formCapture->navigationRequested(url, formSubmitted, isMainFrame);
 }
 
 void WebEngineBrowser::reportHistory()
@@ -716,247 +530,8 @@ void WebEngineBrowser::setWatchRequests(bool on)
     m_page->setUrlRequestInterceptor(on ? m_requestWatcher : nullptr);
 }
 
-namespace {
-
-// How long the page may take to handle the keys typed into one field.
-constexpr qint64 kKeysHandledMs = 10000;
-constexpr int kKeyPollMs = 15;
-
-// The key a person would press for a character; the text carries the character itself, which is
-// what the page receives. Qt's keys for Latin-1 are the codes of the upper-case characters.
-int keyFor(const QString &character)
-{
-    if (character == QLatin1String("\n"))
-        return Qt::Key_Return;
-    if (character.size() != 1)
-        return 0;
-    const QChar upper = character.at(0).toUpper();
-    return upper.unicode() > 0x20 && upper.unicode() < 0x7f  ? upper.unicode()
-        : upper.unicode() == 0x20                            ? Qt::Key_Space
-        : upper.unicode() >= 0xa0 && upper.unicode() <= 0xff ? upper.unicode()
-                                                             : 0;
-}
-
-// The characters of text one key press each: a surrogate pair is one character.
-QStringList keyTexts(const QString &text)
-{
-    QStringList characters;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            characters << text.mid(i, 2);
-            ++i;
-        } else {
-            characters << QString(text.at(i));
-        }
-    }
-    return characters;
-}
-
-} // namespace
-
-struct WebEngineBrowser::TypingRun
-{
-    QJsonArray fields;
-    QJsonObject submit;
-    QStringList values;
-    int next = 0;
-    std::function<void(bool, QString)> done;
-
-    void finish(bool ok, const QString &reason)
-    {
-        if (done)
-            std::exchange(done, nullptr)(ok, reason);
-    }
-};
-
 void WebEngineBrowser::typeIntoPage(
     const QString &recordJson, const QStringList &values, std::function<void(bool, QString)> done)
 {
-    auto run = std::make_shared<TypingRun>();
-    run->done = std::move(done);
-    run->values = values;
-    const QJsonObject record = QJsonDocument::fromJson(recordJson.toUtf8()).object();
-    run->fields = record.value(QStringLiteral("fields")).toArray();
-    run->submit = record.value(QStringLiteral("submit")).toObject();
-    const QString how = run->submit.value(QStringLiteral("how")).toString();
-    QString refused;
-    if (how != QLatin1String("enter") && how != QLatin1String("click"))
-        refused = QStringLiteral("the typing record cannot be read");
-    // Each character is a key event sent at once: a record from a damaged or hostile project must
-    // not hold the window up.
-    if (refused.isEmpty() && run->fields.size() > kMaxTypedFields)
-        refused = QStringLiteral("the typing record has too many fields");
-    for (qsizetype i = 0; refused.isEmpty() && i < run->fields.size() && i < values.size(); ++i) {
-        if (values.at(i).size() > kMaxTypedText)
-            refused = QStringLiteral("the text to type is too long");
-    }
-    if (!refused.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this, [run, refused] { run->finish(false, refused); }, Qt::QueuedConnection);
-        return;
-    }
-    // Everything is looked for first, so that nothing is typed into a page that cannot be searched.
-    checkTypingRecord(run, record, m_clock.elapsed());
-}
-
-void WebEngineBrowser::checkTypingRecord(
-    const std::shared_ptr<TypingRun> &run, const QJsonObject &record, qint64 since)
-{
-    runPlayer(QStringLiteral("check"), record, [this, run, record, since](const QVariant &missing) {
-        if (missing.isValid() && !missing.isNull() && missing.toString().isEmpty()) {
-            typeNextField(run);
-            return;
-        }
-        if (m_clock.elapsed() - since < kTypingReadyMs) {
-            QPointer<WebEngineBrowser> self(this);
-            QTimer::singleShot(kTypingRetryMs, this, [self, run, record, since] {
-                if (self)
-                    self->checkTypingRecord(run, record, since);
-            });
-            return;
-        }
-        if (!missing.isValid() || missing.isNull())
-            run->finish(false, QStringLiteral("the page is not ready for typing"));
-        else if (missing.toString() == QLatin1String("field"))
-            run->finish(false, QStringLiteral("the search field is gone"));
-        else
-            run->finish(false, QStringLiteral("the search button is gone"));
-    });
-}
-
-void WebEngineBrowser::runPlayer(const QString &action, const QJsonValue &argument, PlayerResult then)
-{
-    static const QString player = resourceText(QStringLiteral(":/js/typingplayer.js"));
-    const QByteArray json = QJsonDocument(QJsonArray { action, argument }).toJson(QJsonDocument::Compact);
-    // The call's arguments are the array's elements.
-    const QString call = u'(' + QString::fromUtf8(json.mid(1, json.size() - 2)) + u')';
-    QPointer<WebEngineBrowser> self(this);
-    m_page->runJavaScript(player + call, QWebEngineScript::ApplicationWorld,
-        [self, then = std::move(then)](const QVariant &result) {
-            if (self)
-                then(result);
-        });
-}
-
-void WebEngineBrowser::typeNextField(const std::shared_ptr<TypingRun> &run)
-{
-    if (run->next >= run->fields.size()) {
-        submitTyping(run);
-        return;
-    }
-    const QJsonValue locator = run->fields.at(run->next).toObject().value(QStringLiteral("locator"));
-    const QString text = run->values.value(run->next);
-    runPlayer(QStringLiteral("focus"), locator, [this, run, text](const QVariant &result) {
-        const QVariantMap focused = result.toMap();
-        if (focused.isEmpty() || !m_view->focusProxy()) {
-            run->finish(false, QStringLiteral("the search field is gone"));
-            return;
-        }
-        // The field's text is selected: a Backspace empties it, as the first key typed would replace it.
-        int expected = focused.value(QStringLiteral("keyups")).toInt();
-        if (!focused.value(QStringLiteral("value")).toString().isEmpty()) {
-            sendKey(Qt::Key_Backspace, QString());
-            ++expected;
-        }
-        for (const QString &character : keyTexts(text)) {
-            sendKey(keyFor(character), character == QLatin1String("\n") ? QStringLiteral("\r") : character);
-            ++expected;
-        }
-        // The next field may be focused only once the page has handled these keys: script and input
-        // reach the page by separate ways.
-        awaitKeyups(run, expected, [this, run] {
-            ++run->next;
-            typeNextField(run);
-        });
-    });
-}
-
-void WebEngineBrowser::awaitKeyups(
-    const std::shared_ptr<TypingRun> &run, int expected, std::function<void()> then, qint64 since)
-{
-    if (since < 0)
-        since = m_clock.elapsed();
-    runPlayer(QStringLiteral("keyups"), QJsonValue(),
-        [this, run, expected, then = std::move(then), since](const QVariant &keyups) {
-            if (keyups.isValid() && !keyups.isNull() && keyups.toInt() >= expected) {
-                then();
-            } else if (m_clock.elapsed() - since > kKeysHandledMs) {
-                run->finish(false, QStringLiteral("the page does not take typed text"));
-            } else {
-                QTimer::singleShot(kKeyPollMs, this,
-                    [this, run, expected, then, since] { awaitKeyups(run, expected, then, since); });
-            }
-        });
-}
-
-void WebEngineBrowser::submitTyping(const std::shared_ptr<TypingRun> &run)
-{
-    if (run->submit.value(QStringLiteral("how")).toString() == QLatin1String("enter")) {
-        const int field = run->submit.value(QStringLiteral("field")).toInt(-1);
-        if (field < 0 || field >= run->fields.size()) {
-            run->finish(false, QStringLiteral("the search field is gone"));
-            return;
-        }
-        const QJsonValue locator = run->fields.at(field).toObject().value(QStringLiteral("locator"));
-        runPlayer(QStringLiteral("enter"), locator, [this, run](const QVariant &result) {
-            if (!result.toBool() || !m_view->focusProxy()) {
-                run->finish(false, QStringLiteral("the search field is gone"));
-                return;
-            }
-            sendKey(Qt::Key_Return, QStringLiteral("\r"));
-            run->finish(true, QString());
-        });
-        return;
-    }
-    const QJsonValue locator = run->submit.value(QStringLiteral("locator"));
-    runPlayer(QStringLiteral("locate"), locator, [this, run, locator](const QVariant &result) {
-        const QVariantMap place = result.toMap();
-        if (place.isEmpty()) {
-            run->finish(false, QStringLiteral("the search button is gone"));
-            return;
-        }
-        // A real click needs the point on the view to be where the page has the element: the page
-        // must be laid out at the view's size (a view never shown may not be).
-        QWidget *target = m_view->focusProxy();
-        const qreal zoom = m_page->zoomFactor();
-        const QSizeF viewport(place.value(QStringLiteral("width")).toReal() * zoom,
-            place.value(QStringLiteral("height")).toReal() * zoom);
-        if (target && place.value(QStringLiteral("reachable")).toBool()
-            && qAbs(viewport.width() - target->width()) <= 1
-            && qAbs(viewport.height() - target->height()) <= 1) {
-            clickAt(QPointF(place.value(QStringLiteral("x")).toReal() * zoom,
-                place.value(QStringLiteral("y")).toReal() * zoom));
-            run->finish(true, QString());
-            return;
-        }
-        runPlayer(QStringLiteral("click"), locator, [run](const QVariant &clicked) {
-            if (clicked.toBool())
-                run->finish(true, QString());
-            else
-                run->finish(false, QStringLiteral("the search button is gone"));
-        });
-    });
-}
-
-void WebEngineBrowser::sendKey(int key, const QString &text)
-{
-    QWidget *target = m_view->focusProxy();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &release);
-}
-
-void WebEngineBrowser::clickAt(const QPointF &point)
-{
-    QWidget *target = m_view->focusProxy();
-    const QPointF global = target->mapToGlobal(point);
-    QMouseEvent move(QEvent::MouseMove, point, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &move);
-    QMouseEvent press(
-        QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
+    m_typingPlayer->play(recordJson, values, std::move(done));
 }
