@@ -120,10 +120,8 @@ ResultsPane::ResultsPane(Database &db, Prompter &prompter, SearchFieldsPanel &fi
     connect(m_w.cxSearchAgain, &QPushButton::clicked, this, &ResultsPane::cxSearchAgainClick);
     // A click or the arrow keys: whatever moves the selection shows that site.
     connect(m_w.lstSelectSite, &QListWidget::currentRowChanged, this, [this] { lstSelectSiteClick(); });
-    connect(m_w.toolbar, &BrowserToolbar::backClicked, this, &ResultsPane::bBack1Click);
-    connect(m_w.toolbar, &BrowserToolbar::forwardClicked, this, &ResultsPane::bNext1Click);
-    connect(m_w.toolbar, &BrowserToolbar::stopClicked, this, &ResultsPane::bStop1Click);
-    connect(m_w.toolbar, &BrowserToolbar::refreshClicked, this, &ResultsPane::bRefresh1Click);
+    // Back, Forward, Stop and Refresh go to the page on show (bBack1Click, ...): the toolbar is
+    // bound to its browser.
 
     // Active while the searched-sites list is on show, that is in search mode.
     m_closeResult = new QAction(tr("Close Result"), m_w.lstSelectSite);
@@ -150,6 +148,7 @@ void ResultsPane::ClearAllTabs()
     m_w.pcBrowsers->hide();
     m_w.pcBrowsers->setCurrentWidget(m_blank);
     m_currentBrowser = nullptr;
+    m_w.toolbar->bind(nullptr);
     // Pages of the last run are never shown again: they go with their browsers, at once, so that
     // the engine can release their memory before the new run's pages load. bGoClick never runs
     // inside an event of one of these browsers.
@@ -460,6 +459,7 @@ void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
         m_currentBrowser = page.browser;
         history = page.history;
     }
+    m_w.toolbar->bind(m_currentBrowser);
     m_w.pcBrowsers->show();
     if (m_currentBrowser)
         m_currentBrowser->setFrozen(false);
@@ -658,8 +658,10 @@ void ResultsPane::closeResult(int searchedPosition)
         if (m_pages.at(i).siteIndex != siteIndex)
             continue;
         const ResultPage page = m_pages.takeAt(i);
-        if (page.browser == m_currentBrowser)
+        if (page.browser == m_currentBrowser) {
             m_currentBrowser = nullptr;
+            m_w.toolbar->bind(nullptr);
+        }
         if (page.page) {
             m_w.pcBrowsers->removeWidget(page.page);
             delete page.page.data();
