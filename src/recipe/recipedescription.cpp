@@ -110,7 +110,7 @@ QString describeReplayWay(const SiteRecipe &extras)
         text += line(QStringLiteral("Then"),
             record.submit() == TypingRecord::Submit::Click
                 ? QStringLiteral("a click on %1").arg(describeLocator(record.submitLocator()))
-                : QStringLiteral("Enter in field %1").arg(record.submitField() + 1));
+                : QStringLiteral("Enter in field %1").arg(qMax(0, record.submitField()) + 1));
         return text;
     }
     if (extras.chosenWay() == SiteRecipe::Way::Fresh) {

@@ -41,7 +41,7 @@ TypingRecord::Submit TypingRecord::submit() const
 
 int TypingRecord::submitField() const
 {
-    return m_object.value(QStringLiteral("submit")).toObject().value(QStringLiteral("field")).toInt();
+    return m_object.value(QStringLiteral("submit")).toObject().value(QStringLiteral("field")).toInt(-1);
 }
 
 QJsonObject TypingRecord::submitLocator() const

@@ -46,6 +46,7 @@ public:
     QString page() const;
     QVector<Field> fields() const;
     Submit submit() const;
+    // For Enter: the field it is pressed in, an index into fields(); -1 when the record names none.
     int submitField() const;
     QJsonObject submitLocator() const;
 

@@ -216,7 +216,7 @@ void SiteSearch::loadEnded(Browser *browser, const LoadOutcome &outcome)
             return;
         }
         m_step = Step::Typing;
-        m_browser->typeIntoPage(m_recipe.typing.toJson(), m_recipe.typing.texts(m_values),
+        m_browser->typeIntoPage(m_recipe.typing, m_recipe.typing.texts(m_values),
             [self = QPointer<SiteSearch>(this)](bool ok, const QString &reason) {
                 if (self)
                     self->typed(ok, reason);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recipe/typingrecord.h"
 #include "ui/loadoutcome.h"
 
 #include <QByteArray>
@@ -97,7 +98,7 @@ public:
     // found, reason being a short sentence for the user ("the search field is gone"). done is called
     // once, later, from the event loop, unless the browser goes first. Extra values are ignored; a
     // field without a value is emptied.
-    virtual void typeIntoPage(const QString &recordJson, const QStringList &values,
+    virtual void typeIntoPage(const TypingRecord &record, const QStringList &values,
         std::function<void(bool ok, QString reason)> done)
         = 0;
     // While on, requestMade reports every request the page makes (documents, frames, scripts,

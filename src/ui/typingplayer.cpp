@@ -107,13 +107,10 @@ TypingPlayer::TypingPlayer(QWebEngineView *view, QObject *parent)
     m_clock.start();
 }
 
-std::optional<TypingPlayer::Record> TypingPlayer::parse(const QString &recordJson, QString *refusal)
+std::optional<TypingPlayer::Record> TypingPlayer::parse(const TypingRecord &typed, QString *refusal)
 {
-    const QJsonObject json = QJsonDocument::fromJson(recordJson.toUtf8()).object();
-    const QJsonArray fields = json.value(QStringLiteral("fields")).toArray();
-    const QJsonObject submit = json.value(QStringLiteral("submit")).toObject();
-    const QString how = submit.value(QStringLiteral("how")).toString();
-    if (how != QLatin1String("enter") && how != QLatin1String("click")) {
+    const QVector<TypingRecord::Field> fields = typed.fields();
+    if (typed.submit() == TypingRecord::Submit::Unknown) {
         *refusal = QStringLiteral("the typing record cannot be read");
         return std::nullopt;
     }
@@ -122,25 +119,25 @@ std::optional<TypingPlayer::Record> TypingPlayer::parse(const QString &recordJso
         return std::nullopt;
     }
     Record record;
-    for (const QJsonValue &field : fields)
-        record.fieldLocators.append(field.toObject().value(QStringLiteral("locator")));
-    if (how == QLatin1String("enter")) {
+    for (const TypingRecord::Field &field : fields)
+        record.fieldLocators.append(field.locator);
+    if (typed.submit() == TypingRecord::Submit::Enter) {
         record.submit = Record::Submit::Enter;
-        record.enterField = submit.value(QStringLiteral("field")).toInt(-1);
+        record.enterField = typed.submitField();
     } else {
         record.submit = Record::Submit::Click;
-        record.clickLocator = submit.value(QStringLiteral("locator"));
+        record.clickLocator = typed.submitLocator();
     }
     return record;
 }
 
-void TypingPlayer::play(const QString &recordJson, const QStringList &values, Done done)
+void TypingPlayer::play(const TypingRecord &typed, const QStringList &values, Done done)
 {
     auto run = std::make_shared<Run>();
     run->done = std::move(done);
     run->values = values;
     QString refused;
-    if (std::optional<Record> record = parse(recordJson, &refused))
+    if (std::optional<Record> record = parse(typed, &refused))
         run->record = std::move(*record);
     for (qsizetype i = 0; refused.isEmpty() && i < run->record.fieldLocators.size() && i < values.size();
          ++i) {

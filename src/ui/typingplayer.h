@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recipe/typingrecord.h"
+
 #include <QElapsedTimer>
 #include <QJsonValue>
 #include <QList>
@@ -50,15 +52,16 @@ public:
 
     explicit TypingPlayer(QWebEngineView *view, QObject *parent = nullptr);
 
-    // The record in recordJson, or nothing and *refusal a sentence for the user when it cannot be
-    // played: it is no record, or it has more fields than any search form (each character is a key
-    // event sent at once, and a record from a damaged or hostile project must not hold the window up).
-    static std::optional<Record> parse(const QString &recordJson, QString *refusal);
+    // What playing needs of record, or nothing and *refusal a sentence for the user when it cannot
+    // be played: it is no record, or it has more fields than any search form (each character is a
+    // key event sent at once, and a record from a damaged or hostile project must not hold the
+    // window up).
+    static std::optional<Record> parse(const TypingRecord &record, QString *refusal);
 
     // As Browser::typeIntoPage. Everything is looked for first, so that nothing is typed into a
     // page that cannot be searched; a page that builds its search box by script after it has
     // loaded is given a few seconds to show it.
-    void play(const QString &recordJson, const QStringList &values, Done done);
+    void play(const TypingRecord &record, const QStringList &values, Done done);
 
 private:
     struct Run;

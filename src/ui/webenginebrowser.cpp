@@ -531,7 +531,7 @@ void WebEngineBrowser::setWatchRequests(bool on)
 }
 
 void WebEngineBrowser::typeIntoPage(
-    const QString &recordJson, const QStringList &values, std::function<void(bool, QString)> done)
+    const TypingRecord &record, const QStringList &values, std::function<void(bool, QString)> done)
 {
-    m_typingPlayer->play(recordJson, values, std::move(done));
+    m_typingPlayer->play(record, values, std::move(done));
 }

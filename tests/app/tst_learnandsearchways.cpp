@@ -101,8 +101,8 @@ void TestLearnAndSearchWays::learnTypedThenSearch()
     bool typed = false;
     const QString buttonTag
         = kind == TrickySites::Kind::SpaPost ? QStringLiteral("button") : QStringLiteral("input");
-    learning->typeIntoPage(userTyping(page, enter, buttonTag), { QStringLiteral("ZPQ-SEARCH-TERM") },
-        [&typed](bool ok, const QString &reason) {
+    learning->typeIntoPage(TypingRecord::fromJson(userTyping(page, enter, buttonTag)),
+        { QStringLiteral("ZPQ-SEARCH-TERM") }, [&typed](bool ok, const QString &reason) {
             QVERIFY2(ok, qPrintable(reason));
             typed = true;
         });

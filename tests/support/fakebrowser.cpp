@@ -27,9 +27,9 @@ void FakeBrowser::readFormFields(
 }
 
 void FakeBrowser::typeIntoPage(
-    const QString &recordJson, const QStringList &values, std::function<void(bool, QString)> done)
+    const TypingRecord &record, const QStringList &values, std::function<void(bool, QString)> done)
 {
-    typings.append({ recordJson, values });
+    typings.append({ record.toJson(), values });
     const QString reason = typingAnswer;
     QMetaObject::invokeMethod(
         this, [reason, done = std::move(done)] { done(reason.isEmpty(), reason); }, Qt::QueuedConnection);

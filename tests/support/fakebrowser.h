@@ -57,7 +57,7 @@ public:
         std::function<void(QMap<QString, QString>)> done) override;
 
     // Records each call; answers typingAnswer (ok when empty) from the event loop.
-    void typeIntoPage(const QString &recordJson, const QStringList &values,
+    void typeIntoPage(const TypingRecord &record, const QStringList &values,
         std::function<void(bool ok, QString reason)> done) override;
     void setWatchRequests(bool on) override { watchingRequests = on; }
     struct Typing

@@ -133,7 +133,7 @@ std::optional<Outcome> TestTyping::play(Browser *browser, const QString &record,
 {
     std::optional<Outcome> outcome;
     int calls = 0;
-    browser->typeIntoPage(record, values, [&](bool ok, const QString &reason) {
+    browser->typeIntoPage(TypingRecord::fromJson(record), values, [&](bool ok, const QString &reason) {
         ++calls;
         outcome = Outcome { ok, reason };
     });

@@ -37,10 +37,10 @@ private slots:
 void TestTypingPlayer::readsHowTheSearchIsSetOff()
 {
     QString refusal;
-    const auto enter
-        = TypingPlayer::parse(json({ { "page", "http://site.test/" }, { "fields", fieldsWithIds(2) },
-                                  { "submit", QJsonObject { { "how", "enter" }, { "field", 1 } } } }),
-            &refusal);
+    const auto enter = TypingPlayer::parse(
+        TypingRecord::fromJson(json({ { "page", "http://site.test/" }, { "fields", fieldsWithIds(2) },
+            { "submit", QJsonObject { { "how", "enter" }, { "field", 1 } } } })),
+        &refusal);
     QVERIFY(enter);
     QCOMPARE(enter->submit, TypingPlayer::Record::Submit::Enter);
     QCOMPARE(enter->enterField, 1);
@@ -49,8 +49,8 @@ void TestTypingPlayer::readsHowTheSearchIsSetOff()
 
     const QJsonObject button { { "id", "go" }, { "tag", "button" } };
     const auto click
-        = TypingPlayer::parse(json({ { "fields", fieldsWithIds(1) },
-                                  { "submit", QJsonObject { { "how", "click" }, { "locator", button } } } }),
+        = TypingPlayer::parse(TypingRecord::fromJson(json({ { "fields", fieldsWithIds(1) },
+                                  { "submit", QJsonObject { { "how", "click" }, { "locator", button } } } })),
             &refusal);
     QVERIFY(click);
     QCOMPARE(click->submit, TypingPlayer::Record::Submit::Click);
@@ -58,8 +58,9 @@ void TestTypingPlayer::readsHowTheSearchIsSetOff()
     QCOMPARE(click->fieldLocators.size(), 1);
 
     // Enter in no field at all: read, and failed only when the page is searched.
-    const auto nowhere = TypingPlayer::parse(
-        json({ { "fields", fieldsWithIds(1) }, { "submit", QJsonObject { { "how", "enter" } } } }), &refusal);
+    const auto nowhere = TypingPlayer::parse(TypingRecord::fromJson(json({ { "fields", fieldsWithIds(1) },
+                                                 { "submit", QJsonObject { { "how", "enter" } } } })),
+        &refusal);
     QVERIFY(nowhere);
     QCOMPARE(nowhere->enterField, -1);
 }
@@ -88,7 +89,7 @@ void TestTypingPlayer::refusesWhatCannotBePlayed()
     QFETCH(QString, record);
     QFETCH(QString, refusal);
     QString refused;
-    const auto parsed = TypingPlayer::parse(record, &refused);
+    const auto parsed = TypingPlayer::parse(TypingRecord::fromJson(record), &refused);
     QCOMPARE(parsed.has_value(), refusal.isEmpty());
     QCOMPARE(refused, refusal);
 }
