@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "app/instancechannel.h"
 #include "app/searchmain.h"
+#include "run/fanoutsettings.h"
 #include "store/programfolder.h"
 #include "ui/browserprofile.h"
 #include "ui/qtprompter.h"
@@ -128,7 +129,7 @@ int main(int argc, char *argv[])
 
     // Sites may share engine processes: far less memory and much faster wide searches, at the cost
     // of the engine's process-per-site isolation. Off unless the user asks for it.
-    const int renderers = TfrmMain::fanOutSetting(folders.config, QStringLiteral("renderer_processes"), 0);
+    const int renderers = FanOutSettings::read(folders.config).rendererProcesses;
     QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (renderers > 0 && !engineFlags.contains("renderer-process-limit")) {
         engineFlags += " --renderer-process-limit=" + QByteArray::number(renderers);

@@ -6,6 +6,7 @@
 #include "catalogue/editsite.h"
 #include "catalogue/siteediting.h"
 #include "project/projectlifecycle.h"
+#include "run/fanoutsettings.h"
 #include "search/replaywaycheck.h"
 #include "search/requestbuilder.h"
 #include "search/resultspane.h"
@@ -572,40 +573,17 @@ void TfrmMain::FormCloseQuery()
     writeFanOutSettings();
 }
 
-int TfrmMain::fanOutSetting(const QString &configFolder, const QString &key, int fallback)
-{
-    QStringList lines;
-    TextLines::read(configFolder + QStringLiteral("fanout.txt"), lines);
-    int result = fallback;
-    for (const QString &line : qAsConst(lines)) {
-        const int eq = line.indexOf(QLatin1Char('='));
-        bool ok = false;
-        const int value = line.mid(eq + 1).trimmed().toInt(&ok);
-        if (eq <= 0 || !ok || value < 1)
-            continue; // a line the user mistyped keeps the default
-        if (line.left(eq).trimmed() == key)
-            result = value;
-    }
-    return result;
-}
-
 void TfrmMain::readFanOutSettings()
 {
-    const QString folder = configFolder();
-    m_search->run().setLoadLimits(
-        fanOutSetting(folder, QStringLiteral("max_loads"), SearchRun::kDefaultMaxLoads),
-        fanOutSetting(folder, QStringLiteral("max_loads_per_host"), SearchRun::kDefaultMaxLoadsPerHost));
-    m_rendererProcesses = fanOutSetting(folder, QStringLiteral("renderer_processes"), 0);
+    m_fanOut = FanOutSettings::read(configFolder());
+    m_search->run().setLoadLimits(m_fanOut.maxLoads, m_fanOut.maxLoadsPerHost);
 }
 
 void TfrmMain::writeFanOutSettings()
 {
-    // Written back so that the user finds the keys to change. renderer_processes=0 lets the engine
-    // give every site a process of its own; a small number makes sites share them (read at start).
-    TextLines::write(configFolder() + QStringLiteral("fanout.txt"),
-        { QStringLiteral("max_loads=%1").arg(m_search->run().maxLoads()),
-            QStringLiteral("max_loads_per_host=%1").arg(m_search->run().maxLoadsPerHost()),
-            QStringLiteral("renderer_processes=%1").arg(m_rendererProcesses) });
+    m_fanOut.maxLoads = m_search->run().maxLoads();
+    m_fanOut.maxLoadsPerHost = m_search->run().maxLoadsPerHost();
+    m_fanOut.write(configFolder());
 }
 
 void TfrmMain::bLaunchAllClick()

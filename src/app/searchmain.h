@@ -3,6 +3,7 @@
 #include "catalogue/addwebsitehost.h"
 #include "catalogue/learntrequest.h"
 #include "project/projecthooks.h"
+#include "run/fanoutsettings.h"
 #include "store/database.h"
 #include "ui/browser.h"
 #include "ui/shellopen.h"
@@ -72,10 +73,6 @@ public:
     // Another copy was started on this program folder: come to the front and, when file is not
     // empty, open it as a recent project is opened (asking about unsaved changes first).
     void activateFromOutside(const QString &file);
-    // A positive number from fanout.txt in configFolder (ends with a separator), else fallback.
-    // Keys: max_loads, max_loads_per_host (pages loading at once, overall and per host) and
-    // renderer_processes (0: one engine process per site; N: sites share N processes).
-    static int fanOutSetting(const QString &configFolder, const QString &key, int fallback);
     void FormResize();
 
     void dxImportBacklinksClick();
@@ -170,7 +167,7 @@ private:
     bool m_starting = false;
     bool m_closeAsked = false;
     QStringList m_memSettings;
-    int m_rendererProcesses = 0; // renderer_processes of fanout.txt, kept when it is written back
+    FanOutSettings m_fanOut; // as read; what the user cannot change here is written back as read
 
     Ribbon *m_ribbon = nullptr;
     QAction *dxNewProject, *dxOpenProject, *dxSaveProject, *dxSaveProjectAs;

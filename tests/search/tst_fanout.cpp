@@ -5,6 +5,7 @@
 #include "mainwindowharness.h"
 #include "project/projectlifecycle.h"
 #include "projectfixture.h"
+#include "run/fanoutsettings.h"
 #include "scriptedprompter.h"
 #include "search/resultspane.h"
 #include "selection/searchfieldspanel.h"
@@ -460,7 +461,7 @@ void TestFanOut::limitsComeFromTheConfigFolder()
     TfrmMain &w = m_h->start();
     QCOMPARE(w.searchRun().maxLoads(), overall);
     QCOMPARE(w.searchRun().maxLoadsPerHost(), perHost);
-    QCOMPARE(TfrmMain::fanOutSetting(m_h->folder(), QStringLiteral("renderer_processes"), 0), renderers);
+    QCOMPARE(FanOutSettings::read(m_h->folder()).rendererProcesses, renderers);
     w.close();
     QStringList written;
     QVERIFY(TextLines::read(file, written));
