@@ -11,7 +11,7 @@
 #include "search/requestbuilder.h"
 #include "search/resultspane.h"
 #include "search/searchrun.h"
-#include "search/sitetester.h"
+#include "search/sitetesting.h"
 #include "selection/searchfieldspanel.h"
 #include "selection/siteselection.h"
 #include "splash.h"
@@ -216,37 +216,8 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     });
     m_editing = new SiteEditing(m_db, m_prompter, *m_selection, *m_editSite, *m_categories, setDirty, this);
     connect(dxImportBacklinks, &QAction::triggered, this, &TfrmMain::dxImportBacklinksClick);
-    m_tester = new SiteTester(m_db, m_browsers, m_selection->sites(), this);
-    // Test Sites is open when Add Website is (a project, no search on show), unless a test runs.
-    connect(dxImportBacklinks, &QAction::changed, this,
-        [this] { dxTestSites->setEnabled(dxImportBacklinks->isEnabled() && !m_tester->isRunning()); });
-    connect(dxTestSites, &QAction::triggered, this, &TfrmMain::dxTestSitesClick);
-    connect(m_tester, &SiteTester::progress, this, [this](int done, int total) {
-        const QString text = QStringLiteral("Testing sites: %1 of %2").arg(done).arg(total);
-        dxTestSites->setText(text);
-        dxTestSites->setIconText(text);
-    });
-    // Queued: the result is shown once the last site's browser has finished its own signals.
-    connect(
-        m_tester, &SiteTester::finished, this,
-        [this](const QList<SiteTester::Problem> &problems) {
-            const int total = m_tester->total();
-            dxTestSites->setText(QStringLiteral("Test Sites"));
-            dxTestSites->setIconText(QStringLiteral("Test Sites"));
-            dxTestSites->setEnabled(dxImportBacklinks->isEnabled());
-            if (problems.isEmpty()) {
-                m_prompter.information(
-                    QStringLiteral("All %1 ticked sites answered as when they were learnt.").arg(total));
-                return;
-            }
-            QStringList lines {
-                QStringLiteral("%1 of %2 sites need attention:").arg(problems.size()).arg(total)
-            };
-            for (const SiteTester::Problem &problem : problems)
-                lines << QStringLiteral("%1 \u2014 %2").arg(problem.siteName, problem.reason);
-            m_prompter.warning(lines.join(QLatin1Char('\n')));
-        },
-        Qt::QueuedConnection);
+    m_testing = new SiteTesting(
+        m_db, m_prompter, m_browsers, m_selection->sites(), dxTestSites, dxImportBacklinks, this);
     connect(dxSiteCategoryManagement, &QAction::triggered, m_editing,
         &SiteEditing::dxSiteCategoryManagementClick);
     connect(cxEditSite, &QPushButton::clicked, m_editing, &SiteEditing::cxEditSiteClick);
@@ -443,15 +414,7 @@ void TfrmMain::panTopSearchResize()
 
 void TfrmMain::dxTestSitesClick()
 {
-    int ticked = 0;
-    for (int i = 0; i < m_selection->sites().count(); ++i)
-        ticked += m_selection->sites().entry(i).ticked ? 1 : 0;
-    if (ticked == 0) {
-        m_prompter.error(QStringLiteral("No Sites Selected - Please Select one or more"));
-        return;
-    }
-    dxTestSites->setEnabled(false);
-    m_tester->start();
+    m_testing->dxTestSitesClick();
 }
 
 void TfrmMain::dxImportBacklinksClick()

@@ -24,7 +24,7 @@ class ResultsPane;
 class SearchRun;
 class SiteSelection;
 class SiteEditing;
-class SiteTester;
+class SiteTesting;
 class TfrmAddWebsite;
 class TfrmCategories;
 class TfrmEditSite;
@@ -162,7 +162,7 @@ private:
     TfrmCategories *m_categories = nullptr;
     TfrmEditSite *m_editSite = nullptr;
     SiteEditing *m_editing = nullptr;
-    SiteTester *m_tester = nullptr;
+    SiteTesting *m_testing = nullptr;
     bool m_initialised = false;
     bool m_starting = false;
     bool m_closeAsked = false;

@@ -5,6 +5,7 @@ target_sources(korvalt_core PRIVATE
 target_sources(korvalt_gui PRIVATE
     search/searchrun.cpp search/searchrun.h
     search/sitetester.cpp search/sitetester.h
+    search/sitetesting.cpp search/sitetesting.h
     search/pagesettling.cpp search/pagesettling.h
     search/sitesearch.cpp search/sitesearch.h
     search/resultspane.cpp search/resultspane.h
