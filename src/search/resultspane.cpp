@@ -1,5 +1,7 @@
 #include "resultspane.h"
 
+#include "searchedsiteentries.h"
+
 #include "selection/searchfieldspanel.h"
 #include "store/cataloguestore.h"
 #include "store/database.h"
@@ -37,24 +39,6 @@ void releaseFreedMemory()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-}
-
-QIcon stateIcon(ResultsPane::PageState state)
-{
-    switch (state) {
-    case ResultsPane::PageState::Loading:
-        return QIcon(QStringLiteral(":/icons/state-loading.svg"));
-    case ResultsPane::PageState::Loaded:
-        return QIcon(QStringLiteral(":/icons/state-loaded.svg"));
-    case ResultsPane::PageState::Waiting: {
-        // The loading icon, greyed: the site will load, it has not begun.
-        const QIcon loading(QStringLiteral(":/icons/state-loading.svg"));
-        return QIcon(loading.pixmap(QSize(16, 16), QIcon::Disabled));
-    }
-    case ResultsPane::PageState::Failed:
-        break;
-    }
-    return QIcon(QStringLiteral(":/icons/state-failed.svg"));
 }
 
 // The address as it goes over the wire, so that copying or launching it gives the same request.
@@ -101,14 +85,7 @@ ResultsPane::ResultsPane(Database &db, Prompter &prompter, SearchFieldsPanel &fi
     connect(m_run, &SearchRun::notSent, this, &ResultsPane::addNotSentPage);
     connect(m_run, &SearchRun::pageLoaded, this, &ResultsPane::freezeWhenHidden);
 
-    // Under the searched-sites list, shown with it.
-    m_summary = new QLabel(m_w.lstSelectSite->parentWidget());
-    m_summary->setObjectName(QStringLiteral("labRunSummary"));
-    m_summary->setTextFormat(Qt::PlainText);
-    m_summary->setContentsMargins(6, 3, 6, 3);
-    m_summary->hide();
-    if (auto *box = qobject_cast<QBoxLayout *>(m_w.lstSelectSite->parentWidget()->layout()))
-        box->insertWidget(box->indexOf(m_w.lstSelectSite) + 1, m_summary);
+    m_entries = std::make_unique<SearchedSiteEntries>(m_w.lstSelectSite);
 
     m_blank = new QWidget(m_w.pcBrowsers);
     m_blank->setObjectName(QStringLiteral("pcBrowsersBlank"));
@@ -205,20 +182,10 @@ void ResultsPane::bGoClick()
     }
 
     m_w.toolbar->addressBox()->clear();
-    {
-        const QSignalBlocker block(m_w.lstSelectSite);
-        m_w.lstSelectSite->clear();
-    }
+    m_entries->fill(targets.ticked);
     m_relativeIndex.clear();
-    for (const SearchTarget &target : targets.ticked) {
-        const QString waiting = tr("waiting");
-        auto *item = new QListWidgetItem(
-            stateIcon(PageState::Waiting), target.name + QStringLiteral(" \u2014 ") + waiting);
-        item->setToolTip(target.name.left(300) + QLatin1Char('\n') + waiting);
-        const QSignalBlocker block(m_w.lstSelectSite);
-        m_w.lstSelectSite->addItem(item);
+    for (const SearchTarget &target : targets.ticked)
         m_relativeIndex.append(target.siteIndex);
-    }
     showSummary();
     DoSearchMode();
     // The site on show starts at once (choosing a waiting site starts it); the others follow.
@@ -308,23 +275,11 @@ ResultsPane::ResultPage *ResultsPane::pageOf(const Browser *browser)
 
 void ResultsPane::showState(int siteIndex)
 {
-    const PageState state = m_run->state(siteIndex);
-    const QString reason = m_run->reason(siteIndex);
-    const QString detail = m_run->detail(siteIndex);
-    const QString name = m_run->siteName(siteIndex);
     for (int i = 0; i < m_relativeIndex.size(); ++i) {
-        if (m_relativeIndex.at(i) != siteIndex || i >= m_w.lstSelectSite->count())
-            continue;
-        QListWidgetItem *item = m_w.lstSelectSite->item(i);
-        item->setIcon(stateIcon(state));
-        // The name stays first, so the entry still reads (and sorts, and types-ahead) as the site.
-        item->setText(reason.isEmpty() ? name : name + QStringLiteral(" \u2014 ") + reason);
-        QString tip = name.left(300);
-        if (!reason.isEmpty())
-            tip += QLatin1Char('\n') + reason;
-        if (!detail.isEmpty())
-            tip += QLatin1Char('\n') + detail;
-        item->setToolTip(tip);
+        if (m_relativeIndex.at(i) == siteIndex) {
+            m_entries->show(i, m_run->siteName(siteIndex), m_run->state(siteIndex), m_run->reason(siteIndex),
+                m_run->detail(siteIndex));
+        }
     }
     showSummary();
 }
@@ -336,28 +291,13 @@ QString ResultsPane::pageReason(int searchedPosition) const
     return m_run->reason(m_relativeIndex.at(searchedPosition));
 }
 
-QString ResultsPane::runSummary(int loaded, int failed, int loading, int waiting)
-{
-    const QString line = tr("%1 of %2 loaded \u00b7 %3 failed \u00b7 %4 loading")
-                             .arg(loaded)
-                             .arg(loaded + failed + loading + waiting)
-                             .arg(failed)
-                             .arg(loading);
-    // Sites wait only while the run fans out.
-    return waiting == 0 ? line : line + tr(" \u00b7 %1 waiting").arg(waiting);
-}
-
 void ResultsPane::showSummary()
 {
-    int counts[4] = { 0, 0, 0, 0 };
-    for (int siteIndex : std::as_const(m_relativeIndex)) {
-        const PageState state = m_run->state(siteIndex);
-        ++counts[state == PageState::Loaded   ? 0
-                : state == PageState::Failed  ? 1
-                : state == PageState::Loading ? 2
-                                              : 3];
-    }
-    m_summary->setText(runSummary(counts[0], counts[1], counts[2], counts[3]));
+    QVector<PageState> states;
+    states.reserve(m_relativeIndex.size());
+    for (int siteIndex : std::as_const(m_relativeIndex))
+        states.append(m_run->state(siteIndex));
+    m_entries->showSummary(states);
 }
 
 ResultsPane::PageState ResultsPane::pageState(int searchedPosition) const
@@ -488,7 +428,7 @@ void ResultsPane::DoSearchMode()
 {
     m_searchMode = true;
     m_w.lstSelectSite->show();
-    m_summary->show();
+    m_entries->summary()->show();
     m_w.cxSearchAgain->show();
     m_w.bGo->hide();
     m_w.panTopSearch->setFixedHeight(96);
@@ -506,7 +446,7 @@ void ResultsPane::ClearSearchMode()
     m_run->cancelFanOut();
     m_searchMode = false;
     m_w.lstSelectSite->hide();
-    m_summary->hide();
+    m_entries->summary()->hide();
     m_w.cxSearchAgain->hide();
     m_w.bGo->show();
     m_w.panTopSearch->setFixedHeight(200);
@@ -668,10 +608,7 @@ void ResultsPane::closeResult(int searchedPosition)
         }
     }
     m_relativeIndex.remove(searchedPosition);
-    {
-        const QSignalBlocker block(m_w.lstSelectSite);
-        delete m_w.lstSelectSite->takeItem(searchedPosition);
-    }
+    m_entries->remove(searchedPosition);
     showSummary();
     if (m_w.lstSelectSite->count() == 0) {
         m_w.pcBrowsers->setCurrentWidget(m_blank);

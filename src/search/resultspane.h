@@ -11,9 +11,11 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BrowserToolbar;
+class SearchedSiteEntries;
 class Database;
 class Prompter;
 class SearchFieldsPanel;
@@ -146,8 +148,6 @@ private:
     void addNotSentPage(int siteIndex, const QString &address);
     void pageStarted(int siteIndex, Browser *browser);
     void showState(int siteIndex);
-    // The line under the searched-sites list (labRunSummary).
-    static QString runSummary(int loaded, int failed, int loading, int waiting);
     void showSummary();
     void freezeWhenHidden(Browser *browser);
     bool mayFreeze(Browser *browser) const;
@@ -169,7 +169,7 @@ private:
     QWidget *m_blank = nullptr;
     QVector<ResultPage> m_pages;
     QVector<int> m_relativeIndex;
-    QLabel *m_summary = nullptr;
+    std::unique_ptr<SearchedSiteEntries> m_entries;
     int m_currentSiteIndex = 0;
     QPointer<Browser> m_currentBrowser;
     bool m_searchMode = false;

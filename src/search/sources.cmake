@@ -9,5 +9,6 @@ target_sources(korvalt_gui PRIVATE
     search/pagesettling.cpp search/pagesettling.h
     search/sitesearch.cpp search/sitesearch.h
     search/resultspane.cpp search/resultspane.h
+    search/searchedsiteentries.cpp search/searchedsiteentries.h
     search/replaywaycheck.cpp search/replaywaycheck.h
 )
