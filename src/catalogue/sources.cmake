@@ -7,6 +7,7 @@ target_sources(korvalt_gui PRIVATE
     catalogue/addwebsitehost.h
     catalogue/addweb.cpp catalogue/addweb.h
     catalogue/keywordgrid.cpp catalogue/keywordgrid.h
+    catalogue/learningsession.cpp catalogue/learningsession.h
     catalogue/learntrequestdialog.cpp catalogue/learntrequestdialog.h
 )
 # Edit-site dialog, site deletion, category manager
