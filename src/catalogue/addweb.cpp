@@ -25,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -37,13 +36,6 @@ static void initResources()
 }
 
 namespace {
-
-// How long after the signs of a typed search a request of the form is still awaited before the
-// search is learnt by typing.
-constexpr int kTypingEvidenceMs = 1200;
-// How long before the report of the user's typing a request of the page's may have gone out and
-// still be the search that typing set off.
-constexpr qint64 kRequestBeforeReportMs = 1500;
 
 QLabel *label(const QString &text, QWidget *parent, const char *name = nullptr)
 {
@@ -112,6 +104,21 @@ TfrmAddWebsite::TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory 
     setSizeGripEnabled(true);
     setStyleSheet(QLatin1String(kStyleSheet)
         + (Theme::isDark(palette()) ? QLatin1String(kDarkStyleSheet) : QLatin1String()));
+    m_session = new LearningSession(
+        m_browserFactory, [this](QStringList &texts) { return readSearchTexts(texts); }, this);
+    connect(m_session, &LearningSession::learntFromRequest, this, [this](const QString &searchPageTitle) {
+        askForName(searchPageTitle, QStringLiteral("Checking that this search can be repeated\u2026"));
+    });
+    connect(m_session, &LearningSession::learntFromTyping, this, [this](const QString &searchPageTitle) {
+        askForName(searchPageTitle,
+            QStringLiteral("Site learnt (by typing): no request carried the values you typed, so Korvalt "
+                           "will type the terms into this page and set the search off as you did."));
+    });
+    connect(m_session, &LearningSession::loginCaptured, this, &TfrmAddWebsite::showLoginCaptured);
+    connect(m_session, &LearningSession::checkStarted, this,
+        [this] { showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026")); });
+    connect(m_session, &LearningSession::wayDecided, this,
+        [this](SiteRecipe::Way, const QString &message) { showReplayWay(message); });
     buildWidgets();
     resize(1200, 820);
 }
@@ -348,8 +355,7 @@ bool TfrmAddWebsite::prepare()
     m_txtUser->clear();
     m_txtPassword->clear();
     m_labLoginInfo->hide();
-    m_loginAddress.clear();
-    m_loginBody.clear();
+    m_session->forgetLogin();
     resetLearning();
     m_keywordErrorShown = false;
     createBrowser();
@@ -365,6 +371,8 @@ void TfrmAddWebsite::createBrowser()
     m_browser->setSilent(true);
     // Pages cannot open windows or pop-ups from this dialog.
     m_browser->setPopupsAllowed(false);
+    // First: a page that loads is the session's before it moves the dialog on to the next step.
+    m_session->setBrowser(m_browser);
     connect(m_browser, &Browser::beforeNavigate, this,
         [this](const QUrl &url, const QByteArray &body, bool, const SentForm &form) {
             // A form's own address where the browser knows it: a QUrl loses escapes such as %7E.
@@ -372,36 +380,10 @@ void TfrmAddWebsite::createBrowser()
                 form.address.isEmpty() ? url.toString(QUrl::FullyEncoded) : form.address, body, form);
         });
     connect(m_browser, &Browser::navigateComplete, this, &TfrmAddWebsite::wbNavigateComplete2);
-    // A search that no request can carry is learnt from the user's typing.
-    m_browser->setWatchRequests(true);
-    connect(m_browser, &Browser::typingRecorded, this, &TfrmAddWebsite::typingRecorded);
-    connect(m_browser, &Browser::requestMade, this, [this](const QUrl &url, const QByteArray &method) {
-        if (m_learnt || m_step != Step::PerformSearch)
-            return;
-        // A script's search shows in its request: the terms in its address, or a body (which the
-        // browser cannot see) sent right after the user set the search off.
-        QStringList texts;
-        if (method == "GET"
-            && !(readSearchTexts(texts) && carriesPlaceholder(url.toString(QUrl::FullyEncoded), texts)))
-            return;
-        if (!m_typingRecord.isEmpty()) {
-            typingEvidence();
-            return;
-        }
-        // The page's request can overtake the report of the typing that set it off: it counts when
-        // that report follows soon.
-        m_lastSearchRequest.start();
-    });
     connect(m_browser, &Browser::addressChanged, this, [this](const QUrl &url) {
         // A page that changes its address in place (history.pushState) shows it, as a load does.
         if (!url.isEmpty() && !(m_edAddress->hasFocus() && m_edAddress->isModified()))
             m_edAddress->setText(url.toString(QUrl::FullyEncoded));
-        if (m_learnt || m_step != Step::PerformSearch)
-            return;
-        if (m_typingRecord.isEmpty())
-            m_lastSearchRequest.start(); // as for a request: the report of the typing may follow
-        else if (url.toString(QUrl::FullyEncoded) != m_typingRecord.page())
-            typingEvidence();
     });
     connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
@@ -410,155 +392,26 @@ void TfrmAddWebsite::createBrowser()
     connect(m_browser, &Browser::canGoForwardChanged, m_toolbar, &BrowserToolbar::setForwardEnabled);
 }
 
-void TfrmAddWebsite::probeForm(bool asNewcomer)
-{
-    dropProbe();
-    m_volatileFields.clear();
-    if (!isSendableAddress(m_learntForm.formPage)) {
-        maybeStartCheck();
-        return;
-    }
-    // A site that logs in shows its form to members only.
-    asNewcomer = asNewcomer && m_cleanBrowsers && m_loginAddress.isEmpty();
-    m_probe = asNewcomer ? m_cleanBrowsers(this) : m_browserFactory(this);
-    m_probe->hide();
-    m_probe->setSilent(true);
-    m_probe->setPopupsAllowed(false);
-    Browser *probe = m_probe;
-    connect(probe, &Browser::loadFinished, this, [this, probe, asNewcomer](bool ok) {
-        if (probe != m_probe)
-            return;
-        if (!ok) {
-            dropProbe(); // nothing to compare: the site is sent as learnt
-            maybeStartCheck();
-            return;
-        }
-        probe->readFormFields(
-            m_learntForm.formLocator, {}, [this, probe, asNewcomer](const QMap<QString, QString> &hidden) {
-                if (probe != m_probe)
-                    return;
-                // No form for a newcomer (a cookie wall, a members' page): look as the user does.
-                if (hidden.isEmpty() && asNewcomer) {
-                    probeForm(false);
-                    return;
-                }
-                m_volatileFields
-                    = volatileFormFields(m_addressTemplate, m_bodyTemplate, hidden, m_learntForm.charset);
-                dropProbe();
-                maybeStartCheck();
-            });
-    });
-    if (!probe->navigate(m_learntForm.formPage)) {
-        dropProbe();
-        maybeStartCheck();
-    }
-}
-
 void TfrmAddWebsite::resetLearning()
 {
-    m_learnt = false;
-    m_addressTemplate.clear();
-    m_bodyTemplate.clear();
-    m_learntForm = SentForm();
-    dropProbe();
-    m_volatileFields.clear();
-    m_typingRecord = TypingRecord();
-    m_lastSearchRequest.invalidate();
-    m_learntByTyping = false;
-    if (m_typingTimer)
-        m_typingTimer->stop();
-    m_awaitingResult = false;
-    m_resultTitle.clear();
-    m_resultAddress.clear();
-    dropCheck();
-    m_checked = false;
-    m_verdictWay = SiteRecipe::Way::Request;
+    m_session->reset();
     showReplayWay(QString());
 }
 
-void TfrmAddWebsite::typingRecorded(const QString &recordJson)
+void TfrmAddWebsite::askForName(const QString &searchPageTitle, const QString &wayText)
 {
-    if (m_step != Step::PerformSearch || m_learnt)
-        return;
-    QStringList texts;
-    if (!readSearchTexts(texts))
-        return;
-    const TypingRecord record = learnTypingRecord(TypingRecord::fromJson(recordJson), texts);
-    if (record.isEmpty())
-        return;
-    m_typingRecord = record;
-    if (m_lastSearchRequest.isValid() && m_lastSearchRequest.elapsed() < kRequestBeforeReportMs)
-        typingEvidence();
-    // The page the user typed into names the site, as the form's page does for a request.
-    m_typingPageTitle = m_browser ? m_browser->title() : QString();
-}
-
-void TfrmAddWebsite::typingEvidence()
-{
-    if (!m_typingTimer) {
-        m_typingTimer = new QTimer(this);
-        m_typingTimer->setSingleShot(true);
-        connect(m_typingTimer, &QTimer::timeout, this, [this] {
-            if (!m_typingRecord.isEmpty() && !m_learnt && m_step == Step::PerformSearch)
-                learnByTyping();
-        });
-    }
-    // The form's own request may still be on its way to being reported: it goes first.
-    if (!m_typingTimer->isActive())
-        m_typingTimer->start(kTypingEvidenceMs);
-}
-
-void TfrmAddWebsite::learnByTyping()
-{
-    m_learnt = true;
-    m_learntByTyping = true;
-    // The site's address is its page: a search by request (chosen later in Edit Site) at least
-    // opens it.
-    m_addressTemplate = m_typingRecord.page();
-    m_bodyTemplate.clear();
-    m_learntForm = SentForm();
-    m_resultTitle = m_browser ? m_browser->title() : QString();
-    m_resultAddress = m_browser ? m_browser->locationUrl() : QUrl();
-    m_checked = true;
-    m_verdictWay = SiteRecipe::Way::Typing;
-    m_edName->setText(CutSearchPageTitle(m_typingPageTitle));
+    m_edName->setText(CutSearchPageTitle(searchPageTitle));
     setStep(Step::NameSite);
-    showReplayWay(QStringLiteral("Site learnt (by typing): no request carried the values you typed, so "
-                                 "Korvalt will type the terms into this page and set the search off as "
-                                 "you did."));
+    showReplayWay(wayText);
     edNameChange();
     m_edName->setFocus();
 }
 
-void TfrmAddWebsite::maybeStartCheck()
+void TfrmAddWebsite::showLoginCaptured()
 {
-    if (!m_checker || !m_learnt || m_learntByTyping || m_awaitingResult || m_probe || m_check || m_checked)
-        return;
-    ReplayCheckRequest request;
-    request.recipe = learntRecipe();
-    request.resultAddress = m_resultAddress;
-    if (!readSearchTexts(request.searchTexts))
-        return;
-    showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026"));
-    QPointer<TfrmAddWebsite> self(this);
-    m_check = m_checker(request, [self](SiteRecipe::Way way, const QString &message) {
-        if (!self)
-            return;
-        self->m_checked = true;
-        self->m_verdictWay = way;
-        self->showReplayWay(message);
-        self->dropCheck();
-    });
-}
-
-void TfrmAddWebsite::dropCheck()
-{
-    if (!m_check)
-        return;
-    QObject *check = m_check;
-    m_check = nullptr;
-    // Later: the check may be telling its verdict right now.
-    check->deleteLater();
+    m_labLoginInfo->show();
+    // The message box runs its own event loop: the session has its state in place by now.
+    m_prompter.information(QStringLiteral("Got Login info - please now perform a search"));
 }
 
 void TfrmAddWebsite::showReplayWay(const QString &text)
@@ -567,43 +420,15 @@ void TfrmAddWebsite::showReplayWay(const QString &text)
     m_labReplayWay->setVisible(!text.isEmpty());
 }
 
-SiteRecipe::Way TfrmAddWebsite::replayWay() const
-{
-    if (m_checked)
-        return m_verdictWay;
-    return m_volatileFields.isEmpty() ? SiteRecipe::Way::Request : SiteRecipe::Way::Fresh;
-}
-
-QString TfrmAddWebsite::replayMode() const
-{
-    return SiteRecipe::modeText(replayWay());
-}
-
-bool TfrmAddWebsite::awaitingTypedSearch() const
-{
-    return m_typingTimer && m_typingTimer->isActive();
-}
-
 QString TfrmAddWebsite::replayMessage() const
 {
     return m_labReplayWay->text();
 }
 
-void TfrmAddWebsite::dropProbe()
-{
-    if (!m_probe)
-        return;
-    Browser *probe = m_probe;
-    m_probe = nullptr;
-    disconnect(probe, nullptr, this, nullptr);
-    probe->stop();
-    // Later, not now: the probe may be inside one of its own signals.
-    probe->deleteLater();
-}
-
 void TfrmAddWebsite::setStep(Step step)
 {
     m_step = step;
+    m_session->setArmed(step == Step::PerformSearch);
     m_panEnterURL->setVisible(step == Step::EnterAddress);
     m_panTellSearch->setVisible(step == Step::PerformSearch);
     m_panBottom->setVisible(step == Step::NameSite);
@@ -618,6 +443,7 @@ void TfrmAddWebsite::dropBrowser()
         return;
     Browser *browser = m_browser;
     m_browser = nullptr;
+    m_session->setBrowser(nullptr);
     disconnect(browser, nullptr, this, nullptr);
     browser->stop();
     browser->hide();
@@ -673,7 +499,6 @@ void TfrmAddWebsite::navigateStep()
     }
     showAddressProblem(QString());
     m_toolbar->disableButtons();
-    m_learnt = false;
     if (m_browser)
         m_browser->navigate(m_edAddress->text()); // an address it cannot load starts nothing
     // Taken: the page's own address may replace it once the page commits.
@@ -747,47 +572,7 @@ bool TfrmAddWebsite::readSearchTexts(QStringList &texts)
 void TfrmAddWebsite::wbBeforeNavigate2(
     const QString &address, const QByteArray &postData, const SentForm &form)
 {
-    LearnerInput input;
-    input.address = address;
-    input.body = PostDataToText(postData);
-    if (!form.charset.isEmpty())
-        input.charset = form.charset;
-    input.userName = m_txtUser->text();
-    input.password = m_txtPassword->text();
-    input.learnt = m_learnt;
-    input.armed = m_step == Step::PerformSearch;
-    // The fields matter only while a search can still be learnt; a failed read learns nothing.
-    if (input.armed && !input.learnt && !readSearchTexts(input.searchTexts))
-        input.searchTexts.clear();
-
-    const LearnerResult result = learnRequest(input);
-    if (result.loginCaptured) {
-        m_loginAddress = result.loginAddress;
-        m_loginBody = result.loginBody;
-        m_labLoginInfo->show();
-    }
-    if (result.learnt()) {
-        m_addressTemplate = result.addressTemplate;
-        m_bodyTemplate = result.bodyTemplate;
-        m_learntForm = form;
-        m_learnt = true;
-        // The page the user is about to see is the one a repeat of the search must give.
-        m_awaitingResult = true;
-        if (m_typingTimer)
-            m_typingTimer->stop();
-        // The page on show is still the one the search was sent from.
-        m_edName->setText(CutSearchPageTitle(m_browser ? m_browser->title() : QString()));
-        setStep(Step::NameSite);
-        edNameChange();
-        m_edName->setFocus();
-        if (m_checker)
-            showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026"));
-        probeForm();
-    }
-    // Last: the message box runs its own event loop, and the browser's next events must find the
-    // state above already in place.
-    if (result.loginCaptured)
-        m_prompter.information(QStringLiteral("Got Login info - please now perform a search"));
+    m_session->learnFromRequest(address, postData, form, m_txtUser->text(), m_txtPassword->text());
 }
 
 void TfrmAddWebsite::wbNavigateComplete2(const QUrl &url)
@@ -802,14 +587,6 @@ void TfrmAddWebsite::wbNavigateComplete2(const QUrl &url)
 
 void TfrmAddWebsite::wbDocumentComplete(bool ok)
 {
-    if (m_awaitingResult && m_browser) {
-        m_awaitingResult = false;
-        m_resultTitle = m_browser->title();
-        m_resultAddress = m_browser->locationUrl();
-        maybeStartCheck();
-    }
-    if (m_step == Step::PerformSearch && !m_typingRecord.isEmpty() && !m_learnt)
-        typingEvidence();
     if (m_step != Step::EnterAddress)
         return;
     // A page that did not load is no search page: no search fields to fill in for it.
@@ -849,14 +626,13 @@ void TfrmAddWebsite::bOKClick()
 
     // Held word for word; the boxes only show them. A Save before the check has decided keeps what
     // is known.
-    CatalogueStore::Site site { categoryId, m_edName->text(), learntRecipe() };
+    CatalogueStore::Site site { categoryId, m_edName->text(), m_session->learntRecipe() };
     // A search learnt from a form is replayed in the form's charset and enctype; one learnt by
     // typing, or that may have to be typed, keeps where and how the user typed.
-    site.withExtras = !m_learntForm.charset.isEmpty() || !m_typingRecord.isEmpty();
-    m_loginAddress.clear();
-    m_loginBody.clear();
+    site.withExtras = !m_session->learntForm().charset.isEmpty() || !m_session->typingRecord().isEmpty();
+    m_session->forgetLogin();
     m_labLoginInfo->hide();
-    dropCheck();
+    m_session->stopCheck();
     try {
         CatalogueStore(m_db).addSite(site);
     } catch (const DatabaseError &error) {
@@ -887,30 +663,9 @@ QString TfrmAddWebsite::learntRequestText() const
     } catch (const DatabaseError &) {
         // Without the fields the preview is left out; the templates read as well without it.
     }
-    const SiteRecipe recipe = learntRecipe();
-    return describeLearntRequest(recipe, !m_learntForm.charset.isEmpty(), fields) + QLatin1Char('\n')
-        + describeReplayWay(recipe);
-}
-
-SiteRecipe TfrmAddWebsite::learntRecipe() const
-{
-    SiteRecipe recipe;
-    recipe.addressTemplate = m_addressTemplate;
-    recipe.bodyTemplate = m_bodyTemplate;
-    recipe.post = !m_bodyTemplate.isEmpty();
-    recipe.loginAddress = m_loginAddress;
-    recipe.loginBody = m_loginBody;
-    if (!m_learntForm.charset.isEmpty())
-        recipe.charset = m_learntForm.charset;
-    if (!m_learntForm.enctype.isEmpty())
-        recipe.enctype = m_learntForm.enctype;
-    recipe.formPage = m_learntForm.formPage;
-    recipe.formLocator = m_learntForm.formLocator;
-    recipe.volatileFields = m_volatileFields;
-    recipe.typing = m_typingRecord;
-    recipe.resultTitle = m_resultTitle;
-    recipe.way = replayWay();
-    return recipe;
+    const SiteRecipe recipe = m_session->learntRecipe();
+    return describeLearntRequest(recipe, !m_session->learntForm().charset.isEmpty(), fields)
+        + QLatin1Char('\n') + describeReplayWay(recipe);
 }
 
 void TfrmAddWebsite::bShowRequestClick()
@@ -938,8 +693,7 @@ void TfrmAddWebsite::done(int result)
     if (!FormCloseQuery())
         return;
     dropBrowser();
-    dropProbe();
-    dropCheck();
+    m_session->stopBackgroundWork();
     m_grid->close();
     QDialog::done(result);
 }

@@ -302,6 +302,11 @@ void LearningSession::forgetLogin()
     m_loginBody.clear();
 }
 
+bool LearningSession::checkingReplay() const
+{
+    return bool(m_check);
+}
+
 SiteRecipe::Way LearningSession::replayWay() const
 {
     if (m_checked)

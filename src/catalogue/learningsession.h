@@ -89,7 +89,7 @@ public:
     // A typed search was set off and shows signs of running; it is learnt by typing shortly unless
     // the form's request is learnt first.
     bool awaitingTypedSearch() const { return m_typingTimer.isActive(); }
-    bool checkingReplay() const { return bool(m_check); }
+    bool checkingReplay() const;
     // The way decided by the check, else the one the learnt facts point to.
     SiteRecipe::Way replayWay() const;
     // The learnt site's recipe with the way known so far.

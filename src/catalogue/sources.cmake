@@ -1,7 +1,6 @@
 # Files of src/catalogue
 target_sources(korvalt_core PRIVATE
     catalogue/learner.cpp catalogue/learner.h
-    catalogue/learntrequest.h
 )
 target_sources(korvalt_gui PRIVATE
     catalogue/addwebsitehost.h
