@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/addwebsiteui.h"
 #include "catalogue/learningsession.h"
 #include "ui/browser.h"
 
@@ -8,17 +9,9 @@
 #include <QStringList>
 
 class AddWebsiteHost;
-class BrowserToolbar;
 class Database;
 class KeywordGrid;
 class Prompter;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QStackedWidget;
 
 // "Learn and Add Website": the user browses to a site's search page in the dialog's own browser,
 // performs one search with the placeholder values shown, and a LearningSession learns it from the
@@ -85,7 +78,7 @@ public:
     // The learnt request in readable form, as "Show Request..." shows it.
     QString learntRequestText() const;
     Browser *browser() const { return m_browser; }
-    KeywordGrid *keywordGrid() const { return m_grid; }
+    KeywordGrid *keywordGrid() const { return m_ui.grid; }
 
 protected:
     void done(int result) override;
@@ -142,28 +135,5 @@ private:
     QStringList m_categoryIds;
     QPointer<Browser> m_browser;
     LearningSession *m_session = nullptr;
-    QLabel *m_labReplayWay = nullptr;
-
-    QFrame *m_panURL = nullptr;
-    BrowserToolbar *m_toolbar = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QLineEdit *m_edAddress = nullptr;
-    QPushButton *m_bGo = nullptr;
-    QPushButton *m_bClose = nullptr;
-    QFrame *m_panEnterURL = nullptr;
-    QLabel *m_labEnterURL = nullptr;
-    QLabel *m_labAddressProblem = nullptr;
-    QFrame *m_panTellSearch = nullptr;
-    KeywordGrid *m_grid = nullptr;
-    QLineEdit *m_txtUser = nullptr;
-    QLineEdit *m_txtPassword = nullptr;
-    QLabel *m_labLoginInfo = nullptr;
-    QStackedWidget *m_middle = nullptr;
-    QFrame *m_panWBBack = nullptr;
-    QFrame *m_panBottom = nullptr;
-    QLineEdit *m_edName = nullptr;
-    QComboBox *m_lstCategories = nullptr;
-    QPushButton *m_bCancel = nullptr;
-    QPushButton *m_bOK = nullptr;
-    QPushButton *m_bShowRequest = nullptr;
+    AddWebsiteUi m_ui;
 };

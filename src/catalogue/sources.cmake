@@ -5,6 +5,7 @@ target_sources(korvalt_core PRIVATE
 target_sources(korvalt_gui PRIVATE
     catalogue/addwebsitehost.h
     catalogue/addweb.cpp catalogue/addweb.h
+    catalogue/addwebsiteui.cpp catalogue/addwebsiteui.h
     catalogue/keywordgrid.cpp catalogue/keywordgrid.h
     catalogue/learningsession.cpp catalogue/learningsession.h
     catalogue/learntrequestdialog.cpp catalogue/learntrequestdialog.h
