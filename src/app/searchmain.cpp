@@ -7,7 +7,6 @@
 #include "catalogue/siteediting.h"
 #include "project/projectlifecycle.h"
 #include "run/fanoutsettings.h"
-#include "search/replaywaycheck.h"
 #include "search/requestbuilder.h"
 #include "search/resultspane.h"
 #include "search/searchrun.h"
@@ -199,21 +198,6 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     m_addWebsite
         = new TfrmAddWebsite(m_db, m_prompter, m_browsers, m_lifecycle->workingCopyPath(), *this, this);
     m_editSite = new TfrmEditSite(m_db, m_prompter, this);
-    // A newly learnt site is searched the first way that repeats the user's own search.
-    m_addWebsite->setReplayChecker([this](const ReplayCheckRequest &request,
-                                       std::function<void(SiteRecipe::Way, const QString &)> done) {
-        QVector<FieldValue> values;
-        for (const QString &text : request.searchTexts)
-            values.append({ text, text });
-        // Tried as a newcomer, so that a value of the user's session does not pass for one that
-        // holds every time; a site that logs in is tried with the user's cookies.
-        const BrowserFactory browsers
-            = m_cleanBrowsers && !request.recipe.hasLogin() ? m_cleanBrowsers : m_browsers;
-        auto *check = new ReplayWayCheck(browsers, request.recipe, values, request.resultAddress, this);
-        connect(check, &ReplayWayCheck::decided, this, std::move(done));
-        check->start();
-        return static_cast<QObject *>(check);
-    });
     m_editing = new SiteEditing(m_db, m_prompter, *m_selection, *m_editSite, *m_categories, setDirty, this);
     connect(dxImportBacklinks, &QAction::triggered, this, &TfrmMain::dxImportBacklinksClick);
     m_testing = new SiteTesting(
@@ -241,7 +225,6 @@ SearchRun &TfrmMain::searchRun()
 
 void TfrmMain::setCleanBrowsers(BrowserFactory browsers)
 {
-    m_cleanBrowsers = browsers;
     m_addWebsite->setCleanBrowsers(std::move(browsers));
 }
 

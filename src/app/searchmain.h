@@ -1,7 +1,6 @@
 #pragma once
 
 #include "catalogue/addwebsitehost.h"
-#include "catalogue/learntrequest.h"
 #include "project/projecthooks.h"
 #include "run/fanoutsettings.h"
 #include "store/database.h"
@@ -149,7 +148,6 @@ private:
     Prompter &m_prompter;
     ShellOpener m_shellOpen;
     BrowserFactory m_browsers;
-    BrowserFactory m_cleanBrowsers;
     Options m_options;
     Database m_db;
     ProjectLifecycle *m_lifecycle = nullptr;

@@ -13,87 +13,26 @@
 #include "store/webaddress.h"
 #include "ui/browsertoolbar.h"
 #include "ui/prompter.h"
-#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
-
-// The resources are compiled into a static library: they must be pulled in by name. Registering
-// them again is harmless.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace {
 
-// How long after the signs of a typed search a request of the form is still awaited before the
-// search is learnt by typing.
-constexpr int kTypingEvidenceMs = 1200;
-// How long before the report of the user's typing a request of the page's may have gone out and
-// still be the search that typing set off.
-constexpr qint64 kRequestBeforeReportMs = 1500;
-
-QLabel *label(const QString &text, QWidget *parent, const char *name = nullptr)
+// Shown from the moment a request is learnt until the check has decided.
+QString checkingMessage()
 {
-    auto *label = new QLabel(text, parent);
-    if (name)
-        label->setObjectName(QLatin1String(name));
-    return label;
+    return QStringLiteral("Checking that this search can be repeated\u2026");
 }
-
-const char *const kStyleSheet = R"(
-TfrmAddWebsite QFrame#panAddress { background: white; border: 1px solid #b8bfcf; border-radius: 4px; }
-TfrmAddWebsite QFrame#panAddress:focus-within { border-color: #1f5fa8; }
-TfrmAddWebsite QLineEdit#edAddress { border: none; background: transparent; padding: 4px 2px; }
-TfrmAddWebsite QLineEdit#edAddress:disabled { color: #6b7285; }
-TfrmAddWebsite QProgressBar#ProgressBar1 { border: none; background: transparent; }
-TfrmAddWebsite QProgressBar#ProgressBar1::chunk { background: #1f5fa8; border-radius: 1px; }
-TfrmAddWebsite QFrame#panEnterURL { background: #fff8e1; border: 1px solid #f0d890; border-radius: 4px; }
-TfrmAddWebsite QFrame#panEnterURL QLabel { color: #5b4a12; font-weight: 600; }
-TfrmAddWebsite QFrame#panTellSearch { background: #eef4fb; border: 1px solid #bcd0ea; border-radius: 4px; }
-TfrmAddWebsite QLabel#labTellSearch { color: #1f4f86; font-weight: 700; }
-TfrmAddWebsite QLabel#labLoginInfo { color: white; background: black; font-weight: 700; padding: 3px 10px;
-    border-radius: 2px; }
-TfrmAddWebsite QFrame#panBrowserPlaceholder { background: white; }
-TfrmAddWebsite QFrame#panBrowserPlaceholder QLabel { color: #7a8296; }
-TfrmAddWebsite QLabel#labPlaceholderTitle { font-size: 15pt; font-weight: 600; color: #4a5166; }
-TfrmAddWebsite QFrame#panWBBack { background: white; border-top: 1px solid #c5cad8; }
-TfrmAddWebsite QFrame#panBottom { background: #edf6ee; border-top: 1px solid #b5d6b9; }
-TfrmAddWebsite QLabel#labSiteLearnt { color: #25642a; font-weight: 700; }
-TfrmAddWebsite QPushButton { padding: 5px 18px; }
-TfrmAddWebsite QPushButton#bOK { background: #1f5fa8; color: white; border: 1px solid #184d8a; border-radius: 4px; }
-TfrmAddWebsite QPushButton#bOK:hover { background: #2a6fbd; }
-TfrmAddWebsite QPushButton#bOK:disabled { background: #a9bad3; border-color: #a9bad3; color: #eef2f8; }
-)";
-
-// Dark desktops: the same panels, dark, with texts that stay readable on them.
-const char *const kDarkStyleSheet = R"(
-TfrmAddWebsite QFrame#panAddress { background: palette(base); border-color: #5a6070; }
-TfrmAddWebsite QLineEdit#edAddress:disabled { color: #9aa0ad; }
-TfrmAddWebsite QFrame#panEnterURL { background: #4a3f1e; border-color: #7a6428; }
-TfrmAddWebsite QFrame#panEnterURL QLabel { color: #f3e6bd; }
-TfrmAddWebsite QFrame#panTellSearch { background: #22344d; border-color: #3d5a80; }
-TfrmAddWebsite QLabel#labTellSearch { color: #b9d3f3; }
-TfrmAddWebsite QFrame#panBrowserPlaceholder { background: palette(base); }
-TfrmAddWebsite QFrame#panBrowserPlaceholder QLabel { color: #a9afbd; }
-TfrmAddWebsite QLabel#labPlaceholderTitle { color: #c9cedb; }
-TfrmAddWebsite QFrame#panWBBack { background: palette(base); border-top-color: #454a57; }
-TfrmAddWebsite QFrame#panBottom { background: #233526; border-top-color: #3f6344; }
-TfrmAddWebsite QLabel#labSiteLearnt { color: #a5d6a7; }
-TfrmAddWebsite QPushButton#bOK:disabled { background: #3a4558; border-color: #3a4558; color: #8d96a8; }
-)";
 
 } // namespace
 
@@ -106,207 +45,51 @@ TfrmAddWebsite::TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory 
     , m_workingCopyPath(workingCopyPath)
     , m_host(host)
 {
-    initResources();
-    setObjectName(QStringLiteral("frmAddWebsite"));
-    setWindowTitle(QStringLiteral("Learn and Add Website"));
-    setSizeGripEnabled(true);
-    setStyleSheet(QLatin1String(kStyleSheet)
-        + (Theme::isDark(palette()) ? QLatin1String(kDarkStyleSheet) : QLatin1String()));
+    m_session = new LearningSession(
+        m_browserFactory, [this](QStringList &texts) { return readSearchTexts(texts); }, this);
     buildWidgets();
-    resize(1200, 820);
+    connect(m_session, &LearningSession::learntFromRequest, this,
+        [this](const QString &searchPageTitle) { askForName(searchPageTitle, checkingMessage()); });
+    connect(m_session, &LearningSession::learntFromTyping, this, [this](const QString &searchPageTitle) {
+        askForName(searchPageTitle,
+            QStringLiteral("Site learnt (by typing): no request carried the values you typed, so Korvalt "
+                           "will type the terms into this page and set the search off as you did."));
+    });
+    connect(m_session, &LearningSession::loginCaptured, this, &TfrmAddWebsite::showLoginCaptured);
+    connect(m_session, &LearningSession::checkStarted, this, [this] { showReplayWay(checkingMessage()); });
+    connect(m_session, &LearningSession::wayDecided, this,
+        [this](SiteRecipe::Way, const QString &message) { showReplayWay(message); });
 }
 
 TfrmAddWebsite::~TfrmAddWebsite()
 {
-    m_grid->close();
+    m_ui.grid->close();
 }
 
 void TfrmAddWebsite::buildWidgets()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    m_ui.setupUi(this, m_prompter);
+    m_ui.edAddress->installEventFilter(this);
 
-    // Top area: browser buttons, address, banner and the "perform a search" panel.
-    m_panURL = new QFrame(this);
-    m_panURL->setObjectName(QStringLiteral("panURL"));
-    auto *top = new QVBoxLayout(m_panURL);
-    top->setContentsMargins(10, 8, 10, 8);
-    top->setSpacing(6);
-
-    auto *addressRow = new QHBoxLayout;
-    addressRow->setSpacing(2);
-    m_toolbar = new BrowserToolbar(BrowserToolbar::Look::AddressRow, m_panURL);
-    m_edAddress = m_toolbar->addressBox();
-    m_edAddress->setPlaceholderText(QStringLiteral("Address of the site, e.g. https://www.example.com"));
-    m_edAddress->setClearButtonEnabled(true);
-    m_edAddress->installEventFilter(this);
-    addressRow->addWidget(m_toolbar, 1);
-    addressRow->addSpacing(6);
-    m_bGo = new QPushButton(QIcon(QStringLiteral(":/icons/search.svg")), QStringLiteral("Go"), m_panURL);
-    m_bGo->setObjectName(QStringLiteral("bGo"));
-    m_bGo->setMinimumHeight(30);
-    addressRow->addWidget(m_bGo);
-    // Before a site is learnt the bottom strip with its Cancel is not on show: this one leaves.
-    m_bClose = new QPushButton(QStringLiteral("Cancel"), m_panURL);
-    m_bClose->setObjectName(QStringLiteral("bClose"));
-    m_bClose->setMinimumHeight(30);
-    addressRow->addWidget(m_bClose);
-    top->addLayout(addressRow);
-
-    m_progress = new QProgressBar(m_panURL);
-    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(3);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    top->addWidget(m_progress);
-
-    m_panEnterURL = new QFrame(m_panURL);
-    m_panEnterURL->setObjectName(QStringLiteral("panEnterURL"));
-    auto *bannerLayout = new QHBoxLayout(m_panEnterURL);
-    bannerLayout->setContentsMargins(12, 8, 12, 8);
-    m_labEnterURL
-        = label(QStringLiteral("Please enter URL and navigate to Search Page"), m_panEnterURL, "labEnterURL");
-    bannerLayout->addWidget(m_labEnterURL);
-    m_labAddressProblem = label(QString(), m_panEnterURL, "labAddressProblem");
-    m_labAddressProblem->setWordWrap(true);
-    m_labAddressProblem->hide();
-    bannerLayout->addWidget(m_labAddressProblem, 1);
-    top->addWidget(m_panEnterURL);
-
-    m_panTellSearch = new QFrame(m_panURL);
-    m_panTellSearch->setObjectName(QStringLiteral("panTellSearch"));
-    auto *tell = new QVBoxLayout(m_panTellSearch);
-    tell->setContentsMargins(12, 8, 12, 10);
-    tell->setSpacing(6);
-    tell->addWidget(label(
-        QStringLiteral("Please perform a search for the following values so I can learn how the site works:"),
-        m_panTellSearch, "labTellSearch"));
-    m_grid = new KeywordGrid(
-        m_prompter, QStringLiteral("addweb-keywords-%1").arg(quintptr(this), 0, 16), m_panTellSearch);
-    m_grid->setMinimumHeight(150);
-    tell->addWidget(m_grid, 1);
-    auto *loginRow = new QHBoxLayout;
-    loginRow->setSpacing(6);
-    loginRow->addWidget(label(QStringLiteral("Username: "), m_panTellSearch));
-    m_txtUser = new QLineEdit(m_panTellSearch);
-    m_txtUser->setObjectName(QStringLiteral("txtUser"));
-    m_txtPassword = new QLineEdit(m_panTellSearch);
-    m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    m_txtPassword->setEchoMode(QLineEdit::Password);
-    for (QLineEdit *box : { m_txtUser, m_txtPassword }) {
-        box->setMaxLength(25);
-        box->setFixedWidth(225);
-    }
-    loginRow->addWidget(m_txtUser);
-    loginRow->addSpacing(18);
-    loginRow->addWidget(label(QStringLiteral("Password:"), m_panTellSearch));
-    loginRow->addWidget(m_txtPassword);
-    loginRow->addSpacing(18);
-    m_labLoginInfo = label(QStringLiteral("* LOGIN INFO STORED *"), m_panTellSearch, "labLoginInfo");
-    loginRow->addWidget(m_labLoginInfo);
-    loginRow->addStretch();
-    tell->addLayout(loginRow);
-    top->addWidget(m_panTellSearch, 1);
-    root->addWidget(m_panURL);
-
-    // Middle: the browser, with a quiet placeholder until the first page has arrived.
-    m_middle = new QStackedWidget(this);
-    auto *placeholder = new QFrame(m_middle);
-    placeholder->setObjectName(QStringLiteral("panBrowserPlaceholder"));
-    auto *placeholderLayout = new QVBoxLayout(placeholder);
-    placeholderLayout->addStretch(2);
-    auto *placeholderTitle
-        = label(QStringLiteral("Learn a website's search"), placeholder, "labPlaceholderTitle");
-    placeholderTitle->setAlignment(Qt::AlignCenter);
-    placeholderLayout->addWidget(placeholderTitle);
-    auto *placeholderText
-        = label(QStringLiteral(
-                    "Type the site's address above and press Enter. Browse to its search page, then search "
-                    "for the values shown, exactly as given.\nIf the site needs a login, type your user "
-                    "name and password in the boxes first, then log in on the site."),
-            placeholder);
-    placeholderText->setAlignment(Qt::AlignCenter);
-    placeholderText->setWordWrap(true);
-    placeholderLayout->addWidget(placeholderText);
-    placeholderLayout->addStretch(3);
-    m_middle->addWidget(placeholder);
-    m_panWBBack = new QFrame(m_middle);
-    m_panWBBack->setObjectName(QStringLiteral("panWBBack"));
-    auto *browserLayout = new QVBoxLayout(m_panWBBack);
-    browserLayout->setContentsMargins(0, 0, 0, 0);
-    m_middle->addWidget(m_panWBBack);
-    root->addWidget(m_middle, 1);
-
-    // Bottom: name and category of the learnt site.
-    m_panBottom = new QFrame(this);
-    m_panBottom->setObjectName(QStringLiteral("panBottom"));
-    auto *bottom = new QVBoxLayout(m_panBottom);
-    bottom->setContentsMargins(14, 10, 14, 12);
-    bottom->setSpacing(8);
-    bottom->addWidget(label(QStringLiteral("Site Learnt!  Please give it a Name and Select a Category"),
-        m_panBottom, "labSiteLearnt"));
-    // How the site will be searched, once that is known.
-    m_labReplayWay = label(QString(), m_panBottom, "labReplayWay");
-    m_labReplayWay->setWordWrap(true);
-    bottom->addWidget(m_labReplayWay);
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(8);
-    nameRow->addWidget(label(QStringLiteral("Site Name:"), m_panBottom));
-    m_edName = new QLineEdit(m_panBottom);
-    m_edName->setObjectName(QStringLiteral("edName"));
-    m_edName->setMaxLength(255);
-    nameRow->addWidget(m_edName, 3);
-    nameRow->addSpacing(16);
-    nameRow->addWidget(label(QStringLiteral("Category:"), m_panBottom));
-    m_lstCategories = new QComboBox(m_panBottom);
-    m_lstCategories->setObjectName(QStringLiteral("lstCategories"));
-    m_lstCategories->setEditable(false);
-    m_lstCategories->setMinimumWidth(220);
-    m_lstCategories->setPlaceholderText(QStringLiteral("Select a category"));
-    nameRow->addWidget(m_lstCategories, 1);
-    nameRow->addSpacing(24);
-    m_bShowRequest = new QPushButton(QStringLiteral("Show Request\u2026"), m_panBottom);
-    m_bShowRequest->setObjectName(QStringLiteral("bShowRequest"));
-    m_bShowRequest->setToolTip(QStringLiteral("Show the request learnt for this site"));
-    nameRow->addWidget(m_bShowRequest);
-    m_bCancel = new QPushButton(QStringLiteral("Cancel"), m_panBottom);
-    m_bCancel->setObjectName(QStringLiteral("bCancel"));
-    m_bCancel->setToolTip(QStringLiteral("Cancel"));
-    m_bOK = new QPushButton(QStringLiteral("Save"), m_panBottom);
-    m_bOK->setObjectName(QStringLiteral("bOK"));
-    m_bOK->setToolTip(QStringLiteral("Save"));
-    nameRow->addWidget(m_bCancel);
-    nameRow->addWidget(m_bOK);
-    bottom->addLayout(nameRow);
-    root->addWidget(m_panBottom);
-
-    // Enter belongs to the address box and the cells; no button of this dialog is a default.
-    for (QPushButton *button : { m_bGo, m_bClose, m_bShowRequest, m_bCancel, m_bOK }) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-
-    connect(m_bGo, &QPushButton::clicked, this, &TfrmAddWebsite::bGoClick);
-    connect(m_toolbar, &BrowserToolbar::backClicked, this, &TfrmAddWebsite::bBack1Click);
-    connect(m_toolbar, &BrowserToolbar::forwardClicked, this, &TfrmAddWebsite::bNext1Click);
-    connect(m_toolbar, &BrowserToolbar::stopClicked, this, &TfrmAddWebsite::bStop1Click);
-    connect(m_toolbar, &BrowserToolbar::refreshClicked, this, &TfrmAddWebsite::bRefresh1Click);
-    connect(m_bOK, &QPushButton::clicked, this, &TfrmAddWebsite::bOKClick);
-    connect(m_bCancel, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
-    connect(m_bClose, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
-    m_edName->installEventFilter(this);
-    connect(m_bShowRequest, &QPushButton::clicked, this, &TfrmAddWebsite::bShowRequestClick);
-    connect(m_edName, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
-    connect(m_txtUser, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
-    connect(m_txtPassword, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
-    connect(m_lstCategories, &QComboBox::currentIndexChanged, this, &TfrmAddWebsite::edNameChange);
-    connect(m_lstCategories, &QComboBox::activated, this, &TfrmAddWebsite::edNameChange);
-    connect(m_grid, &KeywordGrid::rowPosted, this, [this] { m_gridChanged = true; });
+    connect(m_ui.bGo, &QPushButton::clicked, this, &TfrmAddWebsite::bGoClick);
+    connect(m_ui.toolbar, &BrowserToolbar::backClicked, this, &TfrmAddWebsite::bBack1Click);
+    connect(m_ui.toolbar, &BrowserToolbar::forwardClicked, this, &TfrmAddWebsite::bNext1Click);
+    connect(m_ui.toolbar, &BrowserToolbar::stopClicked, this, &TfrmAddWebsite::bStop1Click);
+    connect(m_ui.toolbar, &BrowserToolbar::refreshClicked, this, &TfrmAddWebsite::bRefresh1Click);
+    connect(m_ui.bOK, &QPushButton::clicked, this, &TfrmAddWebsite::bOKClick);
+    connect(m_ui.bCancel, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
+    connect(m_ui.bClose, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
+    m_ui.edName->installEventFilter(this);
+    connect(m_ui.bShowRequest, &QPushButton::clicked, this, &TfrmAddWebsite::bShowRequestClick);
+    connect(m_ui.edName, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
+    connect(m_ui.txtUser, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
+    connect(m_ui.txtPassword, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
+    connect(m_ui.lstCategories, &QComboBox::currentIndexChanged, this, &TfrmAddWebsite::edNameChange);
+    connect(m_ui.lstCategories, &QComboBox::activated, this, &TfrmAddWebsite::edNameChange);
+    connect(m_ui.grid, &KeywordGrid::rowPosted, this, [this] { m_gridChanged = true; });
 
     setStep(Step::EnterAddress);
-    m_labLoginInfo->hide();
+    m_ui.labLoginInfo->hide();
     edNameChange();
 }
 
@@ -326,30 +109,29 @@ bool TfrmAddWebsite::prepare()
 {
     m_tag = 0;
 
-    m_lstCategories->clear();
-    m_lstCategories->addItems(m_host.categoryNames());
+    m_ui.lstCategories->clear();
+    m_ui.lstCategories->addItems(m_host.categoryNames());
     m_categoryIds = m_host.categoryIds();
-    m_lstCategories->setCurrentIndex(-1);
+    m_ui.lstCategories->setCurrentIndex(-1);
 
-    if (!m_grid->open(m_workingCopyPath)) {
+    if (!m_ui.grid->open(m_workingCopyPath)) {
         m_prompter.warning(
             QStringLiteral("Unable to read keyword table, database may be corrupt - Please try again"));
         return false;
     }
 
-    m_edAddress->clear();
-    m_edAddress->setEnabled(true);
+    m_ui.edAddress->clear();
+    m_ui.edAddress->setEnabled(true);
     showAddressProblem(QString());
-    m_toolbar->disableButtons();
-    m_progress->setValue(0);
-    m_middle->setCurrentIndex(0);
-    m_edName->clear();
+    m_ui.toolbar->disableButtons();
+    m_ui.progress->setValue(0);
+    m_ui.middle->setCurrentIndex(0);
+    m_ui.edName->clear();
     setStep(Step::EnterAddress);
-    m_txtUser->clear();
-    m_txtPassword->clear();
-    m_labLoginInfo->hide();
-    m_loginAddress.clear();
-    m_loginBody.clear();
+    m_ui.txtUser->clear();
+    m_ui.txtPassword->clear();
+    m_ui.labLoginInfo->hide();
+    m_session->forgetLogin();
     resetLearning();
     m_keywordErrorShown = false;
     createBrowser();
@@ -360,11 +142,13 @@ bool TfrmAddWebsite::prepare()
 void TfrmAddWebsite::createBrowser()
 {
     dropBrowser();
-    m_browser = m_browserFactory(m_panWBBack);
-    m_panWBBack->layout()->addWidget(m_browser);
+    m_browser = m_browserFactory(m_ui.panWBBack);
+    m_ui.panWBBack->layout()->addWidget(m_browser);
     m_browser->setSilent(true);
     // Pages cannot open windows or pop-ups from this dialog.
     m_browser->setPopupsAllowed(false);
+    // First: a page that loads is the session's before it moves the dialog on to the next step.
+    m_session->setBrowser(m_browser);
     connect(m_browser, &Browser::beforeNavigate, this,
         [this](const QUrl &url, const QByteArray &body, bool, const SentForm &form) {
             // A form's own address where the browser knows it: a QUrl loses escapes such as %7E.
@@ -372,244 +156,61 @@ void TfrmAddWebsite::createBrowser()
                 form.address.isEmpty() ? url.toString(QUrl::FullyEncoded) : form.address, body, form);
         });
     connect(m_browser, &Browser::navigateComplete, this, &TfrmAddWebsite::wbNavigateComplete2);
-    // A search that no request can carry is learnt from the user's typing.
-    m_browser->setWatchRequests(true);
-    connect(m_browser, &Browser::typingRecorded, this, &TfrmAddWebsite::typingRecorded);
-    connect(m_browser, &Browser::requestMade, this, [this](const QUrl &url, const QByteArray &method) {
-        if (m_learnt || m_step != Step::PerformSearch)
-            return;
-        // A script's search shows in its request: the terms in its address, or a body (which the
-        // browser cannot see) sent right after the user set the search off.
-        QStringList texts;
-        if (method == "GET"
-            && !(readSearchTexts(texts) && carriesPlaceholder(url.toString(QUrl::FullyEncoded), texts)))
-            return;
-        if (!m_typingRecord.isEmpty()) {
-            typingEvidence();
-            return;
-        }
-        // The page's request can overtake the report of the typing that set it off: it counts when
-        // that report follows soon.
-        m_lastSearchRequest.start();
-    });
     connect(m_browser, &Browser::addressChanged, this, [this](const QUrl &url) {
         // A page that changes its address in place (history.pushState) shows it, as a load does.
-        if (!url.isEmpty() && !(m_edAddress->hasFocus() && m_edAddress->isModified()))
-            m_edAddress->setText(url.toString(QUrl::FullyEncoded));
-        if (m_learnt || m_step != Step::PerformSearch)
-            return;
-        if (m_typingRecord.isEmpty())
-            m_lastSearchRequest.start(); // as for a request: the report of the typing may follow
-        else if (url.toString(QUrl::FullyEncoded) != m_typingRecord.page())
-            typingEvidence();
+        if (!url.isEmpty() && !(m_ui.edAddress->hasFocus() && m_ui.edAddress->isModified()))
+            m_ui.edAddress->setText(url.toString(QUrl::FullyEncoded));
     });
     connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
-    connect(m_browser, &Browser::busyChanged, m_toolbar, &BrowserToolbar::setStopEnabled);
-    connect(m_browser, &Browser::canGoBackChanged, m_toolbar, &BrowserToolbar::setBackEnabled);
-    connect(m_browser, &Browser::canGoForwardChanged, m_toolbar, &BrowserToolbar::setForwardEnabled);
-}
-
-void TfrmAddWebsite::probeForm(bool asNewcomer)
-{
-    dropProbe();
-    m_volatileFields.clear();
-    if (!isSendableAddress(m_learntForm.formPage)) {
-        maybeStartCheck();
-        return;
-    }
-    // A site that logs in shows its form to members only.
-    asNewcomer = asNewcomer && m_cleanBrowsers && m_loginAddress.isEmpty();
-    m_probe = asNewcomer ? m_cleanBrowsers(this) : m_browserFactory(this);
-    m_probe->hide();
-    m_probe->setSilent(true);
-    m_probe->setPopupsAllowed(false);
-    Browser *probe = m_probe;
-    connect(probe, &Browser::loadFinished, this, [this, probe, asNewcomer](bool ok) {
-        if (probe != m_probe)
-            return;
-        if (!ok) {
-            dropProbe(); // nothing to compare: the site is sent as learnt
-            maybeStartCheck();
-            return;
-        }
-        probe->readFormFields(
-            m_learntForm.formLocator, {}, [this, probe, asNewcomer](const QMap<QString, QString> &hidden) {
-                if (probe != m_probe)
-                    return;
-                // No form for a newcomer (a cookie wall, a members' page): look as the user does.
-                if (hidden.isEmpty() && asNewcomer) {
-                    probeForm(false);
-                    return;
-                }
-                m_volatileFields
-                    = volatileFormFields(m_addressTemplate, m_bodyTemplate, hidden, m_learntForm.charset);
-                dropProbe();
-                maybeStartCheck();
-            });
-    });
-    if (!probe->navigate(m_learntForm.formPage)) {
-        dropProbe();
-        maybeStartCheck();
-    }
+    connect(m_browser, &Browser::busyChanged, m_ui.toolbar, &BrowserToolbar::setStopEnabled);
+    connect(m_browser, &Browser::canGoBackChanged, m_ui.toolbar, &BrowserToolbar::setBackEnabled);
+    connect(m_browser, &Browser::canGoForwardChanged, m_ui.toolbar, &BrowserToolbar::setForwardEnabled);
 }
 
 void TfrmAddWebsite::resetLearning()
 {
-    m_learnt = false;
-    m_addressTemplate.clear();
-    m_bodyTemplate.clear();
-    m_learntForm = SentForm();
-    dropProbe();
-    m_volatileFields.clear();
-    m_typingRecord = TypingRecord();
-    m_lastSearchRequest.invalidate();
-    m_learntByTyping = false;
-    if (m_typingTimer)
-        m_typingTimer->stop();
-    m_awaitingResult = false;
-    m_resultTitle.clear();
-    m_resultAddress.clear();
-    dropCheck();
-    m_checked = false;
-    m_verdictWay = SiteRecipe::Way::Request;
+    m_session->reset();
     showReplayWay(QString());
 }
 
-void TfrmAddWebsite::typingRecorded(const QString &recordJson)
+void TfrmAddWebsite::askForName(const QString &searchPageTitle, const QString &wayText)
 {
-    if (m_step != Step::PerformSearch || m_learnt)
-        return;
-    QStringList texts;
-    if (!readSearchTexts(texts))
-        return;
-    const TypingRecord record = learnTypingRecord(TypingRecord::fromJson(recordJson), texts);
-    if (record.isEmpty())
-        return;
-    m_typingRecord = record;
-    if (m_lastSearchRequest.isValid() && m_lastSearchRequest.elapsed() < kRequestBeforeReportMs)
-        typingEvidence();
-    // The page the user typed into names the site, as the form's page does for a request.
-    m_typingPageTitle = m_browser ? m_browser->title() : QString();
-}
-
-void TfrmAddWebsite::typingEvidence()
-{
-    if (!m_typingTimer) {
-        m_typingTimer = new QTimer(this);
-        m_typingTimer->setSingleShot(true);
-        connect(m_typingTimer, &QTimer::timeout, this, [this] {
-            if (!m_typingRecord.isEmpty() && !m_learnt && m_step == Step::PerformSearch)
-                learnByTyping();
-        });
-    }
-    // The form's own request may still be on its way to being reported: it goes first.
-    if (!m_typingTimer->isActive())
-        m_typingTimer->start(kTypingEvidenceMs);
-}
-
-void TfrmAddWebsite::learnByTyping()
-{
-    m_learnt = true;
-    m_learntByTyping = true;
-    // The site's address is its page: a search by request (chosen later in Edit Site) at least
-    // opens it.
-    m_addressTemplate = m_typingRecord.page();
-    m_bodyTemplate.clear();
-    m_learntForm = SentForm();
-    m_resultTitle = m_browser ? m_browser->title() : QString();
-    m_resultAddress = m_browser ? m_browser->locationUrl() : QUrl();
-    m_checked = true;
-    m_verdictWay = SiteRecipe::Way::Typing;
-    m_edName->setText(CutSearchPageTitle(m_typingPageTitle));
+    m_ui.edName->setText(CutSearchPageTitle(searchPageTitle));
     setStep(Step::NameSite);
-    showReplayWay(QStringLiteral("Site learnt (by typing): no request carried the values you typed, so "
-                                 "Korvalt will type the terms into this page and set the search off as "
-                                 "you did."));
+    showReplayWay(wayText);
     edNameChange();
-    m_edName->setFocus();
+    m_ui.edName->setFocus();
 }
 
-void TfrmAddWebsite::maybeStartCheck()
+void TfrmAddWebsite::showLoginCaptured()
 {
-    if (!m_checker || !m_learnt || m_learntByTyping || m_awaitingResult || m_probe || m_check || m_checked)
-        return;
-    ReplayCheckRequest request;
-    request.recipe = learntRecipe();
-    request.resultAddress = m_resultAddress;
-    if (!readSearchTexts(request.searchTexts))
-        return;
-    showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026"));
-    QPointer<TfrmAddWebsite> self(this);
-    m_check = m_checker(request, [self](SiteRecipe::Way way, const QString &message) {
-        if (!self)
-            return;
-        self->m_checked = true;
-        self->m_verdictWay = way;
-        self->showReplayWay(message);
-        self->dropCheck();
-    });
-}
-
-void TfrmAddWebsite::dropCheck()
-{
-    if (!m_check)
-        return;
-    QObject *check = m_check;
-    m_check = nullptr;
-    // Later: the check may be telling its verdict right now.
-    check->deleteLater();
+    m_ui.labLoginInfo->show();
+    // The message box runs its own event loop: the session has its state in place by now.
+    m_prompter.information(QStringLiteral("Got Login info - please now perform a search"));
 }
 
 void TfrmAddWebsite::showReplayWay(const QString &text)
 {
-    m_labReplayWay->setText(text);
-    m_labReplayWay->setVisible(!text.isEmpty());
-}
-
-SiteRecipe::Way TfrmAddWebsite::replayWay() const
-{
-    if (m_checked)
-        return m_verdictWay;
-    return m_volatileFields.isEmpty() ? SiteRecipe::Way::Request : SiteRecipe::Way::Fresh;
-}
-
-QString TfrmAddWebsite::replayMode() const
-{
-    return SiteRecipe::modeText(replayWay());
-}
-
-bool TfrmAddWebsite::awaitingTypedSearch() const
-{
-    return m_typingTimer && m_typingTimer->isActive();
+    m_ui.labReplayWay->setText(text);
+    m_ui.labReplayWay->setVisible(!text.isEmpty());
 }
 
 QString TfrmAddWebsite::replayMessage() const
 {
-    return m_labReplayWay->text();
-}
-
-void TfrmAddWebsite::dropProbe()
-{
-    if (!m_probe)
-        return;
-    Browser *probe = m_probe;
-    m_probe = nullptr;
-    disconnect(probe, nullptr, this, nullptr);
-    probe->stop();
-    // Later, not now: the probe may be inside one of its own signals.
-    probe->deleteLater();
+    return m_ui.labReplayWay->text();
 }
 
 void TfrmAddWebsite::setStep(Step step)
 {
     m_step = step;
-    m_panEnterURL->setVisible(step == Step::EnterAddress);
-    m_panTellSearch->setVisible(step == Step::PerformSearch);
-    m_panBottom->setVisible(step == Step::NameSite);
-    m_bClose->setVisible(step != Step::NameSite);
+    m_session->setArmed(step == Step::PerformSearch);
+    m_ui.panEnterURL->setVisible(step == Step::EnterAddress);
+    m_ui.panTellSearch->setVisible(step == Step::PerformSearch);
+    m_ui.panBottom->setVisible(step == Step::NameSite);
+    m_ui.bClose->setVisible(step != Step::NameSite);
     // The learnt request belongs to the page on show; a new address would start over.
-    m_edAddress->setEnabled(step != Step::NameSite);
+    m_ui.edAddress->setEnabled(step != Step::NameSite);
 }
 
 void TfrmAddWebsite::dropBrowser()
@@ -618,6 +219,7 @@ void TfrmAddWebsite::dropBrowser()
         return;
     Browser *browser = m_browser;
     m_browser = nullptr;
+    m_session->setBrowser(nullptr);
     disconnect(browser, nullptr, this, nullptr);
     browser->stop();
     browser->hide();
@@ -628,7 +230,7 @@ void TfrmAddWebsite::dropBrowser()
 void TfrmAddWebsite::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_edAddress->setFocus();
+    m_ui.edAddress->setFocus();
 }
 
 void TfrmAddWebsite::keyPressEvent(QKeyEvent *event)
@@ -644,17 +246,17 @@ void TfrmAddWebsite::keyPressEvent(QKeyEvent *event)
 
 bool TfrmAddWebsite::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_edAddress && event->type() == QEvent::KeyPress) {
+    if (watched == m_ui.edAddress && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_edAddress->text().trimmed().isEmpty()) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_ui.edAddress->text().trimmed().isEmpty()) {
             navigateStep();
             return true;
         }
     }
-    if (watched == m_edName && event->type() == QEvent::KeyPress) {
+    if (watched == m_ui.edName && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (m_bOK->isEnabled())
+            if (m_ui.bOK->isEnabled())
                 bOKClick();
             return true;
         }
@@ -664,7 +266,7 @@ bool TfrmAddWebsite::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmAddWebsite::navigateStep()
 {
-    const QString address = m_edAddress->text().trimmed();
+    const QString address = m_ui.edAddress->text().trimmed();
     // Searches send web addresses only; a site learnt from anything else could never be searched.
     if (!isSendableAddress(QUrl::fromUserInput(address).toString())) {
         showAddressProblem(QStringLiteral("Only web addresses (http:// or https://) can be learnt. "
@@ -672,19 +274,18 @@ void TfrmAddWebsite::navigateStep()
         return;
     }
     showAddressProblem(QString());
-    m_toolbar->disableButtons();
-    m_learnt = false;
+    m_ui.toolbar->disableButtons();
     if (m_browser)
-        m_browser->navigate(m_edAddress->text()); // an address it cannot load starts nothing
+        m_browser->navigate(m_ui.edAddress->text()); // an address it cannot load starts nothing
     // Taken: the page's own address may replace it once the page commits.
-    m_edAddress->setModified(false);
+    m_ui.edAddress->setModified(false);
 }
 
 void TfrmAddWebsite::showAddressProblem(const QString &text)
 {
-    m_labAddressProblem->setText(text);
-    m_labAddressProblem->setVisible(!text.isEmpty());
-    m_labEnterURL->setVisible(text.isEmpty());
+    m_ui.labAddressProblem->setText(text);
+    m_ui.labAddressProblem->setVisible(!text.isEmpty());
+    m_ui.labEnterURL->setVisible(text.isEmpty());
 }
 
 void TfrmAddWebsite::bGoClick()
@@ -699,7 +300,7 @@ void TfrmAddWebsite::bGoClick()
 
 void TfrmAddWebsite::returnToAddressEntry()
 {
-    m_edName->clear();
+    m_ui.edName->clear();
     setStep(Step::EnterAddress);
     edNameChange();
 }
@@ -747,69 +348,21 @@ bool TfrmAddWebsite::readSearchTexts(QStringList &texts)
 void TfrmAddWebsite::wbBeforeNavigate2(
     const QString &address, const QByteArray &postData, const SentForm &form)
 {
-    LearnerInput input;
-    input.address = address;
-    input.body = PostDataToText(postData);
-    if (!form.charset.isEmpty())
-        input.charset = form.charset;
-    input.userName = m_txtUser->text();
-    input.password = m_txtPassword->text();
-    input.learnt = m_learnt;
-    input.armed = m_step == Step::PerformSearch;
-    // The fields matter only while a search can still be learnt; a failed read learns nothing.
-    if (input.armed && !input.learnt && !readSearchTexts(input.searchTexts))
-        input.searchTexts.clear();
-
-    const LearnerResult result = learnRequest(input);
-    if (result.loginCaptured) {
-        m_loginAddress = result.loginAddress;
-        m_loginBody = result.loginBody;
-        m_labLoginInfo->show();
-    }
-    if (result.learnt()) {
-        m_addressTemplate = result.addressTemplate;
-        m_bodyTemplate = result.bodyTemplate;
-        m_learntForm = form;
-        m_learnt = true;
-        // The page the user is about to see is the one a repeat of the search must give.
-        m_awaitingResult = true;
-        if (m_typingTimer)
-            m_typingTimer->stop();
-        // The page on show is still the one the search was sent from.
-        m_edName->setText(CutSearchPageTitle(m_browser ? m_browser->title() : QString()));
-        setStep(Step::NameSite);
-        edNameChange();
-        m_edName->setFocus();
-        if (m_checker)
-            showReplayWay(QStringLiteral("Checking that this search can be repeated\u2026"));
-        probeForm();
-    }
-    // Last: the message box runs its own event loop, and the browser's next events must find the
-    // state above already in place.
-    if (result.loginCaptured)
-        m_prompter.information(QStringLiteral("Got Login info - please now perform a search"));
+    m_session->learnFromRequest(address, postData, form, m_ui.txtUser->text(), m_ui.txtPassword->text());
 }
 
 void TfrmAddWebsite::wbNavigateComplete2(const QUrl &url)
 {
-    m_middle->setCurrentWidget(m_panWBBack);
-    m_toolbar->setRefreshEnabled(true);
+    m_ui.middle->setCurrentWidget(m_ui.panWBBack);
+    m_ui.toolbar->setRefreshEnabled(true);
     // The address as it was sent, after redirects and links; an address the user is typing is left
     // alone.
-    if (!url.isEmpty() && !(m_edAddress->hasFocus() && m_edAddress->isModified()))
-        m_edAddress->setText(url.toString(QUrl::FullyEncoded));
+    if (!url.isEmpty() && !(m_ui.edAddress->hasFocus() && m_ui.edAddress->isModified()))
+        m_ui.edAddress->setText(url.toString(QUrl::FullyEncoded));
 }
 
 void TfrmAddWebsite::wbDocumentComplete(bool ok)
 {
-    if (m_awaitingResult && m_browser) {
-        m_awaitingResult = false;
-        m_resultTitle = m_browser->title();
-        m_resultAddress = m_browser->locationUrl();
-        maybeStartCheck();
-    }
-    if (m_step == Step::PerformSearch && !m_typingRecord.isEmpty() && !m_learnt)
-        typingEvidence();
     if (m_step != Step::EnterAddress)
         return;
     // A page that did not load is no search page: no search fields to fill in for it.
@@ -824,24 +377,24 @@ void TfrmAddWebsite::wbDocumentComplete(bool ok)
 
 void TfrmAddWebsite::wbProgressChange(int progress, int maximum)
 {
-    m_progress->setMaximum(maximum);
-    m_progress->setValue(progress);
+    m_ui.progress->setMaximum(maximum);
+    m_ui.progress->setValue(progress);
 }
 
 void TfrmAddWebsite::edNameChange()
 {
-    m_bOK->setEnabled(!m_edName->text().trimmed().isEmpty() && m_step == Step::NameSite
-        && m_lstCategories->currentIndex() >= 0);
+    m_ui.bOK->setEnabled(!m_ui.edName->text().trimmed().isEmpty() && m_step == Step::NameSite
+        && m_ui.lstCategories->currentIndex() >= 0);
 }
 
 void TfrmAddWebsite::bOKClick()
 {
-    if (m_edName->text().trimmed().isEmpty()) {
+    if (m_ui.edName->text().trimmed().isEmpty()) {
         m_prompter.warning(QStringLiteral("Please fill in the name of this site!"));
-        m_edName->setFocus();
+        m_ui.edName->setFocus();
         return;
     }
-    const int index = m_lstCategories->currentIndex();
+    const int index = m_ui.lstCategories->currentIndex();
     if (index < 0 || index >= m_categoryIds.size())
         return; // Save is disabled without a category
     const QString categoryId = m_categoryIds.at(index);
@@ -849,14 +402,13 @@ void TfrmAddWebsite::bOKClick()
 
     // Held word for word; the boxes only show them. A Save before the check has decided keeps what
     // is known.
-    CatalogueStore::Site site { categoryId, m_edName->text(), learntRecipe() };
+    CatalogueStore::Site site { categoryId, m_ui.edName->text(), m_session->learntRecipe() };
     // A search learnt from a form is replayed in the form's charset and enctype; one learnt by
     // typing, or that may have to be typed, keeps where and how the user typed.
-    site.withExtras = !m_learntForm.charset.isEmpty() || !m_typingRecord.isEmpty();
-    m_loginAddress.clear();
-    m_loginBody.clear();
-    m_labLoginInfo->hide();
-    dropCheck();
+    site.withExtras = !m_session->learntForm().charset.isEmpty() || !m_session->typingRecord().isEmpty();
+    m_session->forgetLogin();
+    m_ui.labLoginInfo->hide();
+    m_session->stopCheck();
     try {
         CatalogueStore(m_db).addSite(site);
     } catch (const DatabaseError &error) {
@@ -887,30 +439,9 @@ QString TfrmAddWebsite::learntRequestText() const
     } catch (const DatabaseError &) {
         // Without the fields the preview is left out; the templates read as well without it.
     }
-    const SiteRecipe recipe = learntRecipe();
-    return describeLearntRequest(recipe, !m_learntForm.charset.isEmpty(), fields) + QLatin1Char('\n')
-        + describeReplayWay(recipe);
-}
-
-SiteRecipe TfrmAddWebsite::learntRecipe() const
-{
-    SiteRecipe recipe;
-    recipe.addressTemplate = m_addressTemplate;
-    recipe.bodyTemplate = m_bodyTemplate;
-    recipe.post = !m_bodyTemplate.isEmpty();
-    recipe.loginAddress = m_loginAddress;
-    recipe.loginBody = m_loginBody;
-    if (!m_learntForm.charset.isEmpty())
-        recipe.charset = m_learntForm.charset;
-    if (!m_learntForm.enctype.isEmpty())
-        recipe.enctype = m_learntForm.enctype;
-    recipe.formPage = m_learntForm.formPage;
-    recipe.formLocator = m_learntForm.formLocator;
-    recipe.volatileFields = m_volatileFields;
-    recipe.typing = m_typingRecord;
-    recipe.resultTitle = m_resultTitle;
-    recipe.way = replayWay();
-    return recipe;
+    const SiteRecipe recipe = m_session->learntRecipe();
+    return describeLearntRequest(recipe, !m_session->learntForm().charset.isEmpty(), fields)
+        + QLatin1Char('\n') + describeReplayWay(recipe);
 }
 
 void TfrmAddWebsite::bShowRequestClick()
@@ -922,7 +453,7 @@ bool TfrmAddWebsite::FormCloseQuery()
 {
     // A row still being typed in is posted, as leaving the row would; if that fails the dialog
     // stays open so nothing typed is lost.
-    bool canClose = m_grid->postPending();
+    bool canClose = m_ui.grid->postPending();
     if (canClose && m_step == Step::NameSite && m_tag == 0)
         canClose = m_prompter.question(QStringLiteral("Are you sure you wish to abandon this site?"));
     if (m_gridChanged) {
@@ -938,8 +469,7 @@ void TfrmAddWebsite::done(int result)
     if (!FormCloseQuery())
         return;
     dropBrowser();
-    dropProbe();
-    dropCheck();
-    m_grid->close();
+    m_session->stopBackgroundWork();
+    m_ui.grid->close();
     QDialog::done(result);
 }

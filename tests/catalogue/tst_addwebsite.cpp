@@ -4,6 +4,7 @@
 #include "fakebrowser.h"
 #include "recipe/recipedescription.h"
 #include "scriptedprompter.h"
+#include "search/replaywaycheck.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/siteextras.h"
@@ -772,7 +773,7 @@ void TestAddWebsite::checkDecidesTheWay_data()
 {
     QTest::addColumn<bool>("verdictBeforeSave");
     QTest::addColumn<QString>("storedMode");
-    QTest::newRow("the check picks fresh values") << true << SiteRecipe::modeText(SiteRecipe::Way::Fresh);
+    QTest::newRow("the check picks typing") << true << SiteRecipe::modeText(SiteRecipe::Way::Typing);
     QTest::newRow("a save before the verdict keeps what is known") << false << QString();
 }
 
@@ -780,51 +781,54 @@ void TestAddWebsite::checkDecidesTheWay()
 {
     QFETCH(bool, verdictBeforeSave);
     QFETCH(QString, storedMode);
+    const QString results = QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM");
+    const QString resultTitle = QStringLiteral("Results - Books - Example");
     Fixture f;
-    QList<ReplayCheckRequest> asked;
-    std::function<void(SiteRecipe::Way, const QString &)> answer;
-    QPointer<QObject> check;
-    f.dialog->setReplayChecker([&](const ReplayCheckRequest &request, auto done) {
-        asked << request;
-        answer = done;
-        check = new QObject;
-        return check.data();
-    });
     f.openAndArm();
-    emit f.browser()->typingRecorded(typedRecord(QStringLiteral("ZPQ-SEARCH-TERM")));
-    f.request(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM"));
-    QVERIFY(f.dialog->checkingReplay() || asked.isEmpty());
+    FakeBrowser *page = f.browser();
+    emit page->typingRecorded(typedRecord(QStringLiteral("ZPQ-SEARCH-TERM")));
+    f.request(results);
     // The check waits for the page the user is shown: a repeat must give the same.
-    QVERIFY(asked.isEmpty());
-    f.browser()->finishLoad(QUrl(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM")),
-        QStringLiteral("Results - Books - Example"));
-    QCOMPARE(asked.size(), 1);
-    QCOMPARE(
-        asked.first().recipe.addressTemplate, QStringLiteral("http://shop.example/find?q=[ZPQ-SEARCH-TERM]"));
-    QCOMPARE(asked.first().recipe.resultTitle, QStringLiteral("Results - Books - Example"));
-    QCOMPARE(asked.first().resultAddress, QUrl(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM")));
-    QVERIFY(asked.first().recipe.typing.toJson().contains(QStringLiteral("[ZPQ-SEARCH-TERM]")));
-    QCOMPARE(asked.first().searchTexts.first(), QStringLiteral("ZPQ-SEARCH-TERM"));
+    QVERIFY(!f.dialog->checkingReplay());
+    QCOMPARE(f.browsers.created.size(), 1);
+    page->finishLoad(QUrl(results), resultTitle);
     QVERIFY(f.dialog->checkingReplay());
     QCOMPARE(f.find<QLabel>("labReplayWay")->text(),
         QStringLiteral("Checking that this search can be repeated\u2026"));
+    QPointer<ReplayWayCheck> check = f.dialog->findChild<ReplayWayCheck *>();
+    QVERIFY(check);
+    // First the learnt request, filled with the placeholders the user searched for.
+    QPointer<FakeBrowser> request = f.browsers.latest();
+    QVERIFY(request != page);
+    QCOMPARE(request->navigations.size(), 1);
+    QCOMPARE(request->navigations.first().address, results);
     if (verdictBeforeSave) {
-        answer(SiteRecipe::Way::Fresh,
-            QStringLiteral("This site uses a one-time token; "
-                           "Korvalt will load the form first."));
+        // The site refuses the repeated request; typing into its page gives the user's page.
+        request->finishLoad(QUrl(results), QStringLiteral("Session expired"));
+        QPointer<FakeBrowser> typing;
+        QTRY_VERIFY((typing = f.browsers.latest()) && typing != request && typing->busy);
+        QCOMPARE(typing->navigations.first().address, QStringLiteral("http://shop.example/search"));
+        typing->finishLoad(QUrl(QStringLiteral("http://shop.example/search")), QStringLiteral("Search"));
+        QTRY_COMPARE(typing->typings.size(), 1);
+        QCOMPARE(typing->typings.first().values, QStringList { QStringLiteral("ZPQ-SEARCH-TERM") });
+        typing->finishLoad(QUrl(results), resultTitle);
+        QTRY_VERIFY(!f.dialog->checkingReplay());
         QCOMPARE(f.find<QLabel>("labReplayWay")->text(),
-            QStringLiteral("This site uses a one-time token; Korvalt will load the form first."));
-        QVERIFY(!f.dialog->checkingReplay());
+            QStringLiteral("This site does not accept a repeated request; Korvalt will type the terms into "
+                           "its page."));
+        QCOMPARE(f.dialog->replayMessage(), f.find<QLabel>("labReplayWay")->text());
     }
     f.find<QComboBox>("lstCategories")->setCurrentIndex(0);
     f.find<QPushButton>("bOK")->click();
     QCOMPARE(f.dialog->tag(), 1);
-    // The check is over either way: its object goes.
+    // The check is over either way: it goes, and its browsers with it.
     QTRY_VERIFY(!check);
+    QTRY_VERIFY(!request);
     const ResultTable site = f.sites();
     const SiteRecipe extras = SiteExtras(f.db).read(site.integer(QStringLiteral("ID")));
     QCOMPARE(SiteRecipe::modeText(extras.way), storedMode);
-    QCOMPARE(extras.resultTitle, QStringLiteral("Results - Books - Example"));
+    QCOMPARE(extras.resultTitle, resultTitle);
+    QVERIFY(extras.typing.toJson().contains(QStringLiteral("[ZPQ-SEARCH-TERM]")));
 }
 
 QTEST_MAIN(TestAddWebsite)
