@@ -72,10 +72,7 @@ void TfrmAddWebsite::buildWidgets()
     m_ui.edAddress->installEventFilter(this);
 
     connect(m_ui.bGo, &QPushButton::clicked, this, &TfrmAddWebsite::bGoClick);
-    connect(m_ui.toolbar, &BrowserToolbar::backClicked, this, &TfrmAddWebsite::bBack1Click);
-    connect(m_ui.toolbar, &BrowserToolbar::forwardClicked, this, &TfrmAddWebsite::bNext1Click);
-    connect(m_ui.toolbar, &BrowserToolbar::stopClicked, this, &TfrmAddWebsite::bStop1Click);
-    connect(m_ui.toolbar, &BrowserToolbar::refreshClicked, this, &TfrmAddWebsite::bRefresh1Click);
+    // Back, Forward, Stop and Refresh go to the dialog's browser: the toolbar is bound to it.
     connect(m_ui.bOK, &QPushButton::clicked, this, &TfrmAddWebsite::bOKClick);
     connect(m_ui.bCancel, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
     connect(m_ui.bClose, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
@@ -143,6 +140,7 @@ void TfrmAddWebsite::createBrowser()
 {
     dropBrowser();
     m_browser = m_browserFactory(m_ui.panWBBack);
+    m_ui.toolbar->bind(m_browser);
     m_ui.panWBBack->layout()->addWidget(m_browser);
     m_browser->setSilent(true);
     // Pages cannot open windows or pop-ups from this dialog.
@@ -220,6 +218,7 @@ void TfrmAddWebsite::dropBrowser()
     Browser *browser = m_browser;
     m_browser = nullptr;
     m_session->setBrowser(nullptr);
+    m_ui.toolbar->bind(nullptr);
     disconnect(browser, nullptr, this, nullptr);
     browser->stop();
     browser->hide();
@@ -303,30 +302,6 @@ void TfrmAddWebsite::returnToAddressEntry()
     m_ui.edName->clear();
     setStep(Step::EnterAddress);
     edNameChange();
-}
-
-void TfrmAddWebsite::bBack1Click()
-{
-    if (m_browser)
-        m_browser->goBack();
-}
-
-void TfrmAddWebsite::bNext1Click()
-{
-    if (m_browser)
-        m_browser->goForward();
-}
-
-void TfrmAddWebsite::bStop1Click()
-{
-    if (m_browser)
-        m_browser->stop();
-}
-
-void TfrmAddWebsite::bRefresh1Click()
-{
-    if (m_browser)
-        m_browser->refresh();
 }
 
 bool TfrmAddWebsite::readSearchTexts(QStringList &texts)

@@ -103,10 +103,6 @@ private:
 
     void navigateStep();
     void bGoClick();
-    void bBack1Click();
-    void bNext1Click();
-    void bStop1Click();
-    void bRefresh1Click();
     void wbBeforeNavigate2(
         const QString &address, const QByteArray &postData, const SentForm &form = SentForm());
     void wbNavigateComplete2(const QUrl &url);
