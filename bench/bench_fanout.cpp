@@ -4,14 +4,14 @@
 // whole program (browser engine processes included) before, after, and after New Search.
 //
 // bench_fanout [N ...] runs only the given site counts.
-#include "app/searchmain.h"
 #include "benchsupport.h"
+#include "core/store/textlines.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/search/resultspane.h"
+#include "gui/selection/searchfieldspanel.h"
+#include "gui/web/browserprofile.h"
 #include "httpserver.h"
 #include "projectfixture.h"
-#include "search/resultspane.h"
-#include "selection/searchfieldspanel.h"
-#include "store/textlines.h"
-#include "ui/browserprofile.h"
 #include "webbench.h"
 #include "webwait.h"
 

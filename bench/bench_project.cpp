@@ -1,9 +1,9 @@
 // Open and Save of a large project against a plain file copy, and start-up time.
-#include "app/searchmain.h"
 #include "benchsupport.h"
-#include "project/projectlifecycle.h"
-#include "store/database.h"
-#include "store/schema.h"
+#include "core/store/database.h"
+#include "core/store/schema.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/project/projectlifecycle.h"
 
 #include <QAction>
 #include <QApplication>

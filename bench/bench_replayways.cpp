@@ -7,16 +7,16 @@
 //
 // A way that does not finish within a minute prints "timeout" in place of its time, and one whose
 // every page failed prints "failed".
-#include "app/searchmain.h"
 #include "benchsupport.h"
+#include "core/store/database.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/search/resultspane.h"
+#include "gui/selection/searchfieldspanel.h"
+#include "gui/selection/siteselection.h"
+#include "gui/web/browserprofile.h"
 #include "httpserver.h"
 #include "projectfixture.h"
-#include "search/resultspane.h"
-#include "selection/searchfieldspanel.h"
-#include "selection/siteselection.h"
-#include "store/database.h"
 #include "trickysites.h"
-#include "ui/browserprofile.h"
 #include "webbench.h"
 #include "webwait.h"
 

@@ -2,15 +2,15 @@
 // time to the first page on show and to all pages loaded, and the memory of the whole program
 // (every browser engine process included). Then 10 sites whose forms carry one-visit values, each
 // loading its form page before its search, beside the same 10 sites sent as learnt.
-#include "app/searchmain.h"
 #include "benchsupport.h"
+#include "core/store/siteextras.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/search/resultspane.h"
+#include "gui/selection/searchfieldspanel.h"
+#include "gui/selection/siteselection.h"
+#include "gui/web/browserprofile.h"
 #include "httpserver.h"
 #include "projectfixture.h"
-#include "search/resultspane.h"
-#include "selection/searchfieldspanel.h"
-#include "selection/siteselection.h"
-#include "store/siteextras.h"
-#include "ui/browserprofile.h"
 #include "webbench.h"
 #include "webwait.h"
 

@@ -1,10 +1,10 @@
 // Category and site tick changes on large site lists, against the bare listing statement.
-#include "app/searchmain.h"
 #include "benchsupport.h"
-#include "selection/sitefilter.h"
-#include "selection/siteselection.h"
-#include "store/database.h"
-#include "store/schema.h"
+#include "core/store/database.h"
+#include "core/store/schema.h"
+#include "core/store/sitefilter.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/selection/siteselection.h"
 
 #include <QApplication>
 #include <QListView>

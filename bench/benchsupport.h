@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/browser.h"
-#include "ui/prompter.h"
+#include "gui/web/browser.h"
+#include "gui/widgets/prompter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/searchmain.h"
-#include "ui/browserprofile.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/web/browserprofile.h"
 #include "webwait.h"
 
 #include <QApplication>

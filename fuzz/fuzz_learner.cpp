@@ -1,7 +1,7 @@
 // The learner's pure functions on arbitrary requests and search fields.
-#include "catalogue/learner.h"
+#include "core/recipe/formencoding.h"
+#include "core/recipe/learner.h"
 #include "fuzzinput.h"
-#include "store/formencoding.h"
 
 #include <cstdlib>
 

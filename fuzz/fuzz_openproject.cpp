@@ -1,8 +1,8 @@
 // Opening arbitrary bytes as a project file: refused or opened, never a crash or a hang.
-#include "store/database.h"
-#include "store/databaseerror.h"
-#include "store/projectfiles.h"
-#include "store/schema.h"
+#include "core/store/database.h"
+#include "core/store/databaseerror.h"
+#include "core/store/projectfiles.h"
+#include "core/store/schema.h"
 
 #include <QDir>
 #include <QFile>

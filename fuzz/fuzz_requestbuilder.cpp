@@ -1,11 +1,11 @@
 // Filling placeholders and the encoders (UTF-8 and the page charsets) on arbitrary templates and
 // values.
+#include "core/recipe/charsetencoding.h"
+#include "core/recipe/formencoding.h"
+#include "core/recipe/requestbuilder.h"
+#include "core/recipe/typingrecord.h"
+#include "core/recipe/webaddress.h"
 #include "fuzzinput.h"
-#include "recipe/typingrecord.h"
-#include "search/requestbuilder.h"
-#include "store/charsetencoding.h"
-#include "store/formencoding.h"
-#include "store/webaddress.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

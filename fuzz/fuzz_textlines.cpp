@@ -1,5 +1,5 @@
 // The program folder's text files and the recent-list rules on arbitrary bytes.
-#include "store/textlines.h"
+#include "core/store/textlines.h"
 
 #include <cstdlib>
 

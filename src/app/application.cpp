@@ -1,6 +1,6 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "appinfo.h"
+#include "gui/mainwindow/appinfo.h"
 
 #include <QMessageBox>
 #include <exception>

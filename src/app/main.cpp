@@ -1,13 +1,13 @@
-#include "app/appinfo.h"
 #include "app/application.h"
 #include "app/instancechannel.h"
-#include "app/searchmain.h"
-#include "run/fanoutsettings.h"
-#include "store/programfolder.h"
-#include "ui/browserprofile.h"
-#include "ui/qtprompter.h"
-#include "ui/theme.h"
-#include "ui/webenginebrowser.h"
+#include "core/run/fanoutsettings.h"
+#include "core/store/programfolder.h"
+#include "gui/mainwindow/appinfo.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/web/browserprofile.h"
+#include "gui/web/webenginebrowser.h"
+#include "gui/widgets/qtprompter.h"
+#include "gui/widgets/theme.h"
 
 #include <QCommandLineParser>
 #include <QDir>

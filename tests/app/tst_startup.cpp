@@ -1,12 +1,12 @@
-#include "app/searchmain.h"
-#include "app/splash.h"
+#include "core/store/programfolder.h"
+#include "core/store/textlines.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/mainwindow/splash.h"
+#include "gui/project/projectlifecycle.h"
+#include "gui/selection/siteselection.h"
 #include "mainwindowharness.h"
-#include "project/projectlifecycle.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
-#include "selection/siteselection.h"
-#include "store/programfolder.h"
-#include "store/textlines.h"
 
 #include <QAction>
 #include <QLabel>

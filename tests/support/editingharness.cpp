@@ -1,11 +1,11 @@
 #include "editingharness.h"
 
-#include "app/searchmain.h"
-#include "catalogue/categories.h"
-#include "catalogue/editsite.h"
-#include "catalogue/siteediting.h"
-#include "selection/siteselection.h"
-#include "store/database.h"
+#include "core/store/database.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/selection/siteselection.h"
+#include "gui/sites/categories.h"
+#include "gui/sites/editsite.h"
+#include "gui/sites/siteediting.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/browser.h"
+#include "gui/web/browser.h"
 
 #include <QList>
 #include <QPointer>

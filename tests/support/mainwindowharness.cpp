@@ -1,8 +1,8 @@
 #include "mainwindowharness.h"
 
-#include "app/searchmain.h"
-#include "catalogue/addweb.h"
-#include "ui/browserprofile.h"
+#include "gui/learn/addweb.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/web/browserprofile.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fakebrowser.h"
+#include "gui/web/browser.h"
 #include "scriptedprompter.h"
-#include "ui/browser.h"
 
 #include <QList>
 #include <QSize>

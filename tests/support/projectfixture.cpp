@@ -1,7 +1,7 @@
 #include "projectfixture.h"
 
-#include "store/database.h"
-#include "store/schema.h"
+#include "core/store/database.h"
+#include "core/store/schema.h"
 
 namespace ProjectFixture {
 

@@ -1,6 +1,6 @@
 #include "trickysites.h"
 
-#include "store/database.h"
+#include "core/store/database.h"
 
 #include <QDateTime>
 #include <QJsonArray>

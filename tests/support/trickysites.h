@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/store/cataloguestore.h"
+#include "core/store/siteextras.h"
 #include "httpserver.h"
-#include "store/cataloguestore.h"
-#include "store/siteextras.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "webwait.h"
 
-#include "ui/webenginebrowser.h"
+#include "gui/web/webenginebrowser.h"
 
 #include <QDir>
 #include <QElapsedTimer>

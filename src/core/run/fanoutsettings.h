@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/run/fanoutqueue.h"
+
+#include <QString>
+
+// fanout.txt in the config folder: how many result pages load at once, overall and per host, and
+// how many engine processes the sites share (0: a process per site; read at start). A line the user
+// mistyped (no "=", not a number, below 1) keeps the default; unknown keys are ignored.
+struct FanOutSettings
+{
+    static constexpr const char *kFileName = "fanout.txt";
+
+    int maxLoads = FanOutQueue::kDefaultMaxLoads;
+    int maxLoadsPerHost = FanOutQueue::kDefaultMaxLoadsPerHost;
+    int rendererProcesses = 0;
+
+    // configFolder ends with a slash. A missing or unreadable file gives the defaults.
+    static FanOutSettings read(const QString &configFolder);
+    // Written back whole, so that the user finds the keys to change. False when it cannot be written.
+    bool write(const QString &configFolder) const;
+};

@@ -1,0 +1,492 @@
+#include "core/store/projectfiles.h"
+
+#include "core/store/database.h"
+#include "core/store/databaseerror.h"
+#include "core/store/projectcheck.h"
+#include "core/store/schema.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void syncPath(const QString &path, bool directory)
+{
+    const int fd = ::open(encoded(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The companions SQLite may keep beside a database file.
+const char *const kCompanions[] = { "-journal", "-wal", "-shm" };
+
+void removeWithCompanions(const QString &path)
+{
+    QFile::remove(path);
+    for (const char *suffix : kCompanions)
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// Follows symbolic links (a chain of them too) to the path they name, which need not exist yet.
+QString followLinks(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+    }
+    return current;
+}
+
+// Saves into one folder take turns: the second waits for the first to rename its copy. flock on
+// the folder leaves no file behind and is released when a save is killed.
+class FolderLock final
+{
+public:
+    explicit FolderLock(const QString &folder)
+        : m_fd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return; // no lock to be had (the save itself will report an unusable folder)
+        QDeadlineTimer deadline(30000);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return; // a file system without locks: save unlocked, as before
+            if (deadline.hasExpired()) {
+                ::close(m_fd);
+                throw DatabaseError(QStringLiteral(
+                    "Another save into the folder %1 has not finished; please try again later.")
+                                        .arg(native(folder)));
+            }
+            QThread::msleep(20);
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+// --- reading a project file ---
+
+QString notAProject(const QString &shown)
+{
+    return QStringLiteral("The file %1 is not a project file.").arg(shown);
+}
+
+QString damaged(const QString &shown)
+{
+    return QStringLiteral("The file %1 is damaged and cannot be opened.").arg(shown);
+}
+
+QString forbidden(const QString &shown)
+{
+    return QStringLiteral("The file %1 contains triggers, views or other database features that Korvalt "
+                          "does not allow in a project, so it was not opened.")
+        .arg(shown);
+}
+
+QString incomplete(const QString &shown, const QString &what)
+{
+    const QString part = what.contains(QLatin1Char('.'))
+        ? QStringLiteral("the column %1 of the table %2")
+              .arg(what.section(QLatin1Char('.'), 1), what.section(QLatin1Char('.'), 0, 0))
+        : QStringLiteral("the table %1").arg(what);
+    return QStringLiteral("The file %1 is not a complete project: %2 is missing or unusable.")
+        .arg(shown, part);
+}
+
+QString unreadable(const QString &shown)
+{
+    return QStringLiteral("The file %1 cannot be read.").arg(shown);
+}
+
+// What an SQLite error while reading or checking the file means for the user. SQLite's own text
+// names pages and trees, which tells the user nothing they can act on.
+QString reasonFor(const DatabaseError &error, const QString &shown)
+{
+    switch (error.code() & 0xff) {
+    case 0:
+        return error.message(); // already a sentence of ours
+    case SQLITE_NOTADB:
+    case SQLITE_EMPTY:
+    case SQLITE_FORMAT:
+        return notAProject(shown);
+    case SQLITE_CORRUPT:
+    case SQLITE_RANGE:
+    case SQLITE_MISMATCH:
+        return damaged(shown);
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("You do not have permission to read the file %1.").arg(shown);
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        return unreadable(shown);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_PROTOCOL:
+        return QStringLiteral("The file %1 is in use by another program or was left unfinished by one; close "
+                              "that program and try again.")
+            .arg(shown);
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+        return QStringLiteral("There is not enough free space to open the file %1.").arg(shown);
+    default:
+        return damaged(shown);
+    }
+}
+
+// Only a regular file is read: a FIFO would block for ever, a device or socket is no project.
+// The header says whether the file is a database in WAL mode.
+struct SourceFile
+{
+    bool walMode = false;
+};
+
+SourceFile examineSource(const QString &source, const QString &shown)
+{
+    const int fd = ::open(encoded(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            throw DatabaseError(QStringLiteral("The file %1 does not exist.").arg(shown));
+        if (err == EACCES || err == EPERM)
+            throw DatabaseError(QStringLiteral("You do not have permission to read the file %1.").arg(shown));
+        if (err == ENXIO) // a socket, or a FIFO nobody writes to
+            throw DatabaseError(
+                QStringLiteral("%1 is not a regular file, so it cannot be a project file.").arg(shown));
+        throw DatabaseError(unreadable(shown));
+    }
+    struct stat st;
+    const bool statOk = ::fstat(fd, &st) == 0;
+    if (statOk && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw DatabaseError(QStringLiteral("%1 is a folder, not a project file.").arg(shown));
+    }
+    if (!statOk || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw DatabaseError(
+            QStringLiteral("%1 is not a regular file, so it cannot be a project file.").arg(shown));
+    }
+    unsigned char header[100];
+    const ssize_t got = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    if (got < 0)
+        throw DatabaseError(unreadable(shown));
+    if (got < ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+        throw DatabaseError(notAProject(shown));
+    SourceFile file;
+    file.walMode = header[18] == 2 || header[19] == 2;
+    return file;
+}
+
+QString fileUri(const QString &path, const char *query)
+{
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+        + QLatin1String(query);
+}
+
+// Copies what SQLite reads as committed in source into staged without changing source: no
+// checkpoint (the connection is read-only), and any -shm SQLite had to create for it is removed.
+void readThroughSqlite(
+    Database &staged, const QString &source, const SourceFile &file, const ProjectFiles::Progress &progress)
+{
+    const QString wal = source + QStringLiteral("-wal");
+    const QString shm = source + QStringLiteral("-shm");
+    if (file.walMode && !QFileInfo::exists(wal)) {
+        // Everything committed is in the main file; immutable keeps SQLite from creating -wal and
+        // -shm beside it.
+        staged.restoreFrom(fileUri(source, "?mode=ro&immutable=1"), progress);
+        return;
+    }
+    const bool hadWal = QFileInfo::exists(wal);
+    const bool hadShm = QFileInfo::exists(shm);
+    try {
+        staged.restoreFrom(fileUri(source, "?mode=ro"), progress);
+    } catch (...) {
+        if (hadWal && !hadShm)
+            QFile::remove(shm);
+        throw;
+    }
+    if (hadWal && !hadShm)
+        QFile::remove(shm);
+}
+
+void checkStaged(Database &staged, const QString &shown)
+{
+    // The schema first: nothing may run on a file whose views or triggers could run with it.
+    ProjectCheck::Finding finding = ProjectCheck::checkStructure(staged);
+    if (finding.verdict == ProjectCheck::Verdict::NotAProject)
+        throw DatabaseError(notAProject(shown));
+    if (finding.verdict == ProjectCheck::Verdict::Forbidden)
+        throw DatabaseError(forbidden(shown));
+
+    // The working copy stays in rollback-journal mode whatever the project file used.
+    const ResultTable mode = staged.query(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    if (mode.rowCount() == 0 || mode.text(0, 0).compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        throw DatabaseError(unreadable(shown));
+
+    const ResultTable check = staged.query(QStringLiteral("PRAGMA quick_check"));
+    if (check.rowCount() == 0 || check.text(0, 0) != QLatin1String("ok"))
+        throw DatabaseError(damaged(shown));
+
+    try {
+        Schema::upgradeProject(staged);
+    } catch (const DatabaseError &) {
+        // An upgrade fails on a file that lacks what it changes; say what that is.
+        finding = ProjectCheck::checkColumns(staged);
+        throw DatabaseError(finding.verdict == ProjectCheck::Verdict::Incomplete
+                ? incomplete(shown, finding.what)
+                : damaged(shown));
+    }
+    finding = ProjectCheck::checkColumns(staged);
+    if (finding.verdict != ProjectCheck::Verdict::Sound)
+        throw DatabaseError(incomplete(shown, finding.what));
+}
+
+// The shared connection is closed while the working copy is replaced, and reopened after. The
+// rename is atomic, so the working copy is always either the old or the new file; companions of
+// the old file must not be applied to the new one.
+void replaceWorkingCopy(Database &live, const QString &workingCopy, const QString &stagingPath, bool reopen)
+{
+    live.close();
+    if (std::rename(encoded(stagingPath).constData(), encoded(workingCopy).constData()) != 0) {
+        const QString reason = systemError();
+        if (reopen)
+            live.open(workingCopy);
+        throw DatabaseError(reason);
+    }
+    for (const char *suffix : kCompanions)
+        QFile::remove(workingCopy + QLatin1String(suffix));
+    if (reopen)
+        live.open(workingCopy);
+}
+
+void reopenIfClosed(Database &live, const QString &workingCopy)
+{
+    if (live.isOpen())
+        return;
+    try {
+        live.open(workingCopy);
+    } catch (const DatabaseError &) {
+    }
+}
+
+const QStringList kProgramFiles { QStringLiteral("temp1.db"), QStringLiteral("staging.db"),
+    QStringLiteral("korvalt.lock"), QStringLiteral("mru.txt"), QStringLiteral("settings.txt"),
+    QStringLiteral("user_guide.pdf"), QStringLiteral("korvalt"), QStringLiteral("browser"),
+    QStringLiteral("browser-cache") };
+
+// The canonical form of a path that need not exist: its folder made canonical.
+QString canonicalOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
+namespace ProjectFiles {
+
+QString saveTempPath(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".korvalt-save");
+}
+
+void saveCopy(Database &live, const QString &target)
+{
+    const QString real = followLinks(target);
+    const QFileInfo targetInfo(real);
+    const QString folder = targetInfo.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw DatabaseError(QStringLiteral("The folder %1 does not exist.").arg(native(folder)));
+    if (targetInfo.isDir())
+        throw DatabaseError(QStringLiteral("%1 is a folder.").arg(native(target)));
+
+    const FolderLock lock(folder);
+    // One name per target: a copy left by a save that was killed is replaced, never added to.
+    const QString tempPath = saveTempPath(real);
+    const QByteArray tempName = encoded(tempPath);
+    if (::unlink(tempName.constData()) != 0 && errno != ENOENT)
+        throw DatabaseError(systemError());
+    for (const char *suffix : kCompanions)
+        QFile::remove(tempPath + QLatin1String(suffix));
+    // 0666 lets the umask decide, as for any new file of the user's.
+    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw DatabaseError(systemError());
+    ::close(fd);
+    try {
+        live.backupTo(tempPath);
+        struct stat old;
+        if (::stat(encoded(real).constData(), &old) == 0) {
+            // The replacement keeps what the user (or an administrator) gave the file.
+            if (::chown(tempName.constData(), uid_t(-1), old.st_gid) != 0) {
+                // not a member of that group: the file keeps the user's group
+            }
+            if (::chmod(tempName.constData(), old.st_mode & 07777) != 0)
+                throw DatabaseError(systemError());
+        }
+        syncPath(tempPath, false);
+        if (std::rename(tempName.constData(), encoded(real).constData()) != 0)
+            throw DatabaseError(systemError());
+    } catch (...) {
+        ::unlink(tempName.constData());
+        throw;
+    }
+    syncPath(folder, true);
+}
+
+void openInto(Database &live, const QString &workingCopy, const QString &source, const QString &stagingPath,
+    const Progress &progress)
+{
+    const QString shown = native(source);
+    const QString real = followLinks(source);
+    const SourceFile file = examineSource(real, shown);
+
+    removeWithCompanions(stagingPath);
+    try {
+        Database staged;
+        try {
+            staged.open(stagingPath);
+            staged.disableTriggersAndViews();
+        } catch (const DatabaseError &) {
+            throw DatabaseError(
+                QStringLiteral("The program folder cannot be written to, so the file %1 cannot be opened.")
+                    .arg(shown));
+        }
+        try {
+            readThroughSqlite(staged, real, file, progress);
+            checkStaged(staged, shown);
+        } catch (const DatabaseError &e) {
+            throw DatabaseError(reasonFor(e, shown));
+        }
+        staged.close();
+        replaceWorkingCopy(live, workingCopy, stagingPath, true);
+    } catch (...) {
+        removeWithCompanions(stagingPath);
+        reopenIfClosed(live, workingCopy);
+        throw;
+    }
+}
+
+bool resetUnsoundWorkingCopy(Database &live, const QString &workingCopy, const QString &stagingPath)
+{
+    const QFileInfo info(workingCopy);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    bool sound = false;
+    if (info.isFile() && info.size() == 0) {
+        sound = true;
+    } else if (info.isFile()) {
+        try {
+            Database check;
+            check.open(workingCopy);
+            check.disableTriggersAndViews();
+            const ProjectCheck::Finding structure = ProjectCheck::checkStructure(check);
+            sound = structure.verdict == ProjectCheck::Verdict::Sound
+                || structure.verdict == ProjectCheck::Verdict::NotAProject;
+            if (sound) {
+                const ResultTable quick = check.query(QStringLiteral("PRAGMA quick_check"));
+                sound = quick.rowCount() > 0 && quick.text(0, 0) == QLatin1String("ok")
+                    && ProjectCheck::checkColumns(check, true).verdict == ProjectCheck::Verdict::Sound;
+            }
+        } catch (const DatabaseError &) {
+            sound = false;
+        }
+    }
+    if (sound)
+        return true;
+
+    const bool wasOpen = live.isOpen();
+    removeWithCompanions(stagingPath);
+    QFile empty(stagingPath);
+    if (!empty.open(QIODevice::WriteOnly))
+        return false;
+    empty.close();
+    try {
+        replaceWorkingCopy(live, workingCopy, stagingPath, wasOpen);
+    } catch (const DatabaseError &) {
+        removeWithCompanions(stagingPath);
+        if (wasOpen)
+            reopenIfClosed(live, workingCopy);
+        return false;
+    }
+    return true;
+}
+
+bool isProgramFile(const QString &programFolder, const QString &target)
+{
+    const QString folder = QFileInfo(programFolder).canonicalFilePath();
+    if (folder.isEmpty())
+        return false;
+    const QString path = canonicalOf(followLinks(target));
+    for (const QString &name : kProgramFiles) {
+        const QString own = folder + QLatin1Char('/') + name;
+        if (path == own || path.startsWith(own + QLatin1Char('/')))
+            return true;
+        for (const char *suffix : kCompanions) {
+            if (path == own + QLatin1String(suffix))
+                return true;
+        }
+    }
+    return false;
+}
+
+void refuseProgramFile(const QString &programFolder, const QString &target)
+{
+    if (isProgramFile(programFolder, target))
+        throw DatabaseError(
+            QStringLiteral("%1 is one of Korvalt's own files; please save the project under another "
+                           "name or in another folder.")
+                .arg(native(target)));
+}
+
+} // namespace ProjectFiles

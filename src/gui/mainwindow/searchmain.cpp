@@ -1,0 +1,608 @@
+#include "gui/mainwindow/searchmain.h"
+
+#include "core/recipe/requestbuilder.h"
+#include "core/run/fanoutsettings.h"
+#include "core/store/cataloguestore.h"
+#include "core/store/databaseerror.h"
+#include "core/store/textlines.h"
+#include "gui/learn/addweb.h"
+#include "gui/mainwindow/appinfo.h"
+#include "gui/mainwindow/splash.h"
+#include "gui/project/projectlifecycle.h"
+#include "gui/search/resultspane.h"
+#include "gui/search/searchrun.h"
+#include "gui/selection/searchfieldspanel.h"
+#include "gui/selection/siteselection.h"
+#include "gui/sites/categories.h"
+#include "gui/sites/editsite.h"
+#include "gui/sites/siteediting.h"
+#include "gui/sites/sitetesting.h"
+#include "gui/widgets/browsertoolbar.h"
+#include "gui/widgets/documentwindow.h"
+#include "gui/widgets/keyboardstate.h"
+#include "gui/widgets/prompter.h"
+#include "gui/widgets/ribbon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+// The resources live in a static library: name them, or the linker may leave them out.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+QIcon icon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory browsers, const Options &options,
+    QWidget *parent)
+    : QMainWindow(parent)
+    , m_prompter(prompter)
+    , m_shellOpen(std::move(shellOpen))
+    , m_browsers(std::move(browsers))
+    , m_options(options)
+{
+    initResources();
+    setObjectName(QStringLiteral("TfrmMain"));
+    setWindowTitle(AppInfo::kCaption + QStringLiteral("[*]"));
+    setWindowIcon(icon(QStringLiteral("korvalt")));
+    setMinimumSize(900, 560);
+    resize(1528, 637);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        // A small screen (or a large scale factor) must not put the window's edges off the screen.
+        const QRect available = screen->availableGeometry();
+        setMinimumSize(minimumSize().boundedTo(available.size()));
+        resize(qMin(width(), available.width()), qMin(height(), available.height()));
+        move(available.center() - rect().center());
+    }
+
+    m_lifecycle = new ProjectLifecycle(m_db, m_prompter, m_options.programFolder, this);
+    m_lifecycle->setConfigFolder(configFolder());
+
+    buildRibbon();
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    centralLayout->addWidget(m_ribbon);
+    auto *split = new QSplitter(Qt::Horizontal, central);
+    split->setObjectName(QStringLiteral("splitLeft"));
+    split->setHandleWidth(7);
+    split->setChildrenCollapsible(false);
+    split->addWidget(buildLeftPane());
+    split->addWidget(buildRightPane());
+    split->setStretchFactor(1, 1);
+    split->setSizes({ 321, 1200 });
+    centralLayout->addWidget(split, 1);
+    setCentralWidget(central);
+    buildStatusBar();
+
+    m_fields = new SearchFieldsPanel(sbSearchFields, this);
+    SelectionWidgets w;
+    w.chkCategories = chkCategories;
+    w.chkSiteCategories = chkSiteCategories;
+    w.chkSitesTicked = chkSitesTicked;
+    w.lstSites = lstSites;
+    w.panRecordCount = panRecordCount;
+    w.cxEditSite = cxEditSite;
+    w.cxDeleteSite = cxDeleteSite;
+    m_selection = new SiteSelection(m_db, m_prompter, w, this);
+    SearchWidgets sw;
+    sw.panTopSearch = panTopSearch;
+    sw.panPleaseSelectSite = panPleaseSelectSite;
+    sw.chkDisablePopups = chkDisablePopups;
+    sw.sbSearchFields = sbSearchFields;
+    sw.bGo = bGo;
+    sw.cxSearchAgain = cxSearchAgain;
+    sw.lstSelectSite = lstSelectSite;
+    sw.panBrowsers = panBrowsers;
+    sw.PnlBrowsers = PnlBrowsers;
+    sw.pcBrowsers = pcBrowsers;
+    sw.pb = pb;
+    sw.toolbar = panURL;
+    sw.dxSiteCategoryManagement = dxSiteCategoryManagement;
+    sw.dxImportBacklinks = dxImportBacklinks;
+    sw.dxFirst = dxFirst;
+    sw.dxPrev = dxPrev;
+    sw.dxNext = dxNext;
+    sw.dxLast = dxLast;
+    // A search takes the ticked sites as the list shows them when it starts.
+    const auto targets = [this] {
+        SearchTargets targets;
+        targets.siteTotal = m_selection->siteTotal();
+        const SiteListModel &sites = m_selection->sites();
+        for (int i = 0; i < sites.count(); ++i) {
+            if (sites.entry(i).ticked)
+                targets.ticked.append({ i, sites.entry(i).id, sites.entry(i).name });
+        }
+        return targets;
+    };
+    m_search = new ResultsPane(m_db, m_prompter, *m_fields, sw, m_browsers, targets, this);
+    connect(m_selection, &SiteSelection::siteTicksChanged, m_search, &ResultsPane::showReadiness);
+    connect(m_selection, &SiteSelection::siteListEmptied, m_search, &ResultsPane::hideResults);
+    connect(m_selection, &SiteSelection::searchedSiteChosen, m_search, &ResultsPane::selectSearchedSite);
+    connect(m_search, &ResultsPane::searchModeEntered, m_selection, &SiteSelection::enterSearchMode);
+    connect(m_search, &ResultsPane::searchModeLeft, m_selection, &SiteSelection::leaveSearchMode);
+    connect(m_search, &ResultsPane::searchedSiteUnselected, m_selection, &SiteSelection::unlockCategories);
+    m_lifecycle->setHooks(this);
+
+    connect(m_lifecycle, &ProjectLifecycle::modifiedChanged, this, [this](bool modified) {
+        m_modifiedPanel->setText(modified ? QStringLiteral("Modified") : QString());
+        dxSaveProject->setEnabled(modified);
+        setWindowModified(modified);
+    });
+    connect(m_lifecycle, &ProjectLifecycle::fileNameShown, this, [this](const QString &text) {
+        m_fileNamePanel->setText(text);
+        m_fileNamePanel->setToolTip(text);
+        showProjectName(text);
+    });
+    connect(m_lifecycle, &ProjectLifecycle::recentListChanged, m_ribbon->applicationMenu(),
+        &ApplicationMenu::setRecentItems);
+    connect(m_ribbon->applicationMenu(), &ApplicationMenu::recentItemClicked, m_lifecycle,
+        &ProjectLifecycle::dxBarApplicationMenu1ExtraPaneItemClick);
+
+    connect(dxNewProject, &QAction::triggered, m_lifecycle, &ProjectLifecycle::dxNewProjectClick);
+    connect(dxOpenProject, &QAction::triggered, m_lifecycle, &ProjectLifecycle::dxOpenProjectClick);
+    connect(dxSaveProject, &QAction::triggered, m_lifecycle, &ProjectLifecycle::dxSaveProjectClick);
+    connect(dxSaveProjectAs, &QAction::triggered, m_lifecycle, &ProjectLifecycle::dxSaveProjectAsClick);
+    connect(dxFirst, &QAction::triggered, m_selection, &SiteSelection::dxFirstClick);
+    connect(dxPrev, &QAction::triggered, m_selection, &SiteSelection::dxPrevClick);
+    connect(dxNext, &QAction::triggered, m_selection, &SiteSelection::dxNextClick);
+    connect(dxLast, &QAction::triggered, m_selection, &SiteSelection::dxLastClick);
+    connect(dxBarLargeButton1, &QAction::triggered, this, &TfrmMain::dxBarLargeButton1Click);
+    connect(dxBarLargeButton5, &QAction::triggered, this, &TfrmMain::dxBarLargeButton5Click);
+    connect(dxBarLargeButton2, &QAction::triggered, this, &TfrmMain::dxBarLargeButton2Click);
+    connect(dxExit, &QAction::triggered, this, &QWidget::close);
+    connect(bCopy, &QPushButton::clicked, this, [this] {
+        QLineEdit *edLink2 = panURL->addressBox();
+        edLink2->selectAll();
+        QApplication::clipboard()->setText(edLink2->text());
+    });
+    connect(bLaunch, &QPushButton::clicked, this, [this] { BrowseURL(panURL->addressBox()->text()); });
+    connect(bLaunchAll, &QPushButton::clicked, this, &TfrmMain::bLaunchAllClick);
+
+    // The windows of the program, in their order: the category manager, the splash window, the
+    // add-website dialog, the edit-site dialog.
+    const auto setDirty = [this] { SetDirty(); };
+    m_categories = new TfrmCategories(m_db, m_prompter, setDirty, this);
+    m_splash = new TfrmSplash(this, m_options.splashMilliseconds);
+    m_addWebsite
+        = new TfrmAddWebsite(m_db, m_prompter, m_browsers, m_lifecycle->workingCopyPath(), *this, this);
+    m_editSite = new TfrmEditSite(m_db, m_prompter, this);
+    m_editing = new SiteEditing(m_db, m_prompter, *m_selection, *m_editSite, *m_categories, setDirty, this);
+    connect(dxImportBacklinks, &QAction::triggered, this, &TfrmMain::dxImportBacklinksClick);
+    m_testing = new SiteTesting(
+        m_db, m_prompter, m_browsers, m_selection->sites(), dxTestSites, dxImportBacklinks, this);
+    connect(dxSiteCategoryManagement, &QAction::triggered, m_editing,
+        &SiteEditing::dxSiteCategoryManagementClick);
+    connect(cxEditSite, &QPushButton::clicked, m_editing, &SiteEditing::cxEditSiteClick);
+    connect(cxDeleteSite, &QPushButton::clicked, m_editing, &SiteEditing::cxDeleteSiteClick);
+    // A double click on a site edits it, as the Edit Site button does.
+    connect(lstSites, &QListView::doubleClicked, m_editing, &SiteEditing::cxEditSiteClick);
+
+    buildShortcuts();
+
+    panURL->installEventFilter(this);
+    panTopSearch->installEventFilter(this);
+    panRecordCount->installEventFilter(this);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+SearchRun &TfrmMain::searchRun()
+{
+    return m_search->run();
+}
+
+void TfrmMain::setCleanBrowsers(BrowserFactory browsers)
+{
+    m_addWebsite->setCleanBrowsers(std::move(browsers));
+}
+
+QString TfrmMain::configFolder() const
+{
+    return m_options.configFolder.isEmpty() ? m_options.programFolder : m_options.configFolder;
+}
+
+void TfrmMain::showProjectName(const QString &path)
+{
+    // "[*]" is where Qt shows the modified mark; the desktop shows which project is open.
+    const QString name = QFileInfo(path).fileName();
+    setWindowTitle(name.isEmpty() ? AppInfo::kCaption + QStringLiteral("[*]")
+                                  : name + QStringLiteral("[*] \u2014 ") + AppInfo::kCaption);
+    m_ribbon->setDocumentName(name.isEmpty() ? QStringLiteral("Untitled Project") : name);
+}
+
+void TfrmMain::activateFromOutside(const QString &file)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (file.isEmpty())
+        return;
+    if (!m_initialised) {
+        // Start-up has not opened its project yet: this one takes the place of the recent one.
+        m_options.startupProject = file;
+        return;
+    }
+    m_lifecycle->ConfirmSave();
+    m_lifecycle->OpenProjectFile(file);
+}
+
+void TfrmMain::FormActivate()
+{
+    // A message box during start-up runs its own event loop, where a further activation may
+    // arrive: start-up must not begin again inside itself.
+    if (m_initialised || m_starting)
+        return;
+    m_starting = true;
+    const auto done = qScopeGuard([this] { m_starting = false; });
+    m_lifecycle->dxNewProjectClick();
+
+    m_splash->tag = TfrmSplash::Tag::StartingUp;
+    m_splash->setMessage(QStringLiteral("Loading..."));
+    m_ribbon->setEnabled(false);
+    m_splash->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    QString escaped;
+    try {
+        m_memSettings.clear();
+        TextLines::read(configFolder() + QStringLiteral("settings.txt"), m_memSettings);
+        readFanOutSettings();
+        m_lifecycle->RefreshMRU(true);
+        m_lifecycle->dxNewProjectClick();
+        if (!m_options.startupProject.isEmpty())
+            m_lifecycle->OpenProjectFile(QFileInfo(m_options.startupProject).absoluteFilePath());
+        else if (!m_lifecycle->recentList().isEmpty())
+            m_lifecycle->OpenProjectFile(m_lifecycle->recentList().constFirst());
+        m_selection->PopulateFilterCategories();
+        m_selection->setCategoriesTicked(m_memSettings, true);
+        m_lifecycle->RefreshMRU(true);
+        FormResize();
+        m_initialised = true;
+        m_selection->setInitialised(true);
+    } catch (const std::exception &e) {
+        escaped = QString::fromStdString(e.what());
+    }
+
+    m_splash->tag = TfrmSplash::Tag::StartedUp;
+    if (m_splash->timerFired())
+        m_splash->close();
+    else
+        m_splash->setHandCursor(true);
+    m_ribbon->setEnabled(true);
+
+    if (!escaped.isEmpty()) {
+        m_prompter.error(escaped);
+        return;
+    }
+    FormResize();
+    tickAllWhenNoneTicked();
+    // Ticks restored from the last run need the site list just as much as the tick-all rule does.
+    m_selection->chkCategoriesClickCheck();
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_initialised && isVisible())
+        QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == panBrowsers && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        if (auto *hint = findChild<QLabel *>(QStringLiteral("labResultHint")))
+            hint->setVisible(event->type() == QEvent::Hide);
+    }
+    if (event->type() == QEvent::Resize) {
+        if (watched == panURL)
+            panURLResize();
+        else if (watched == panTopSearch)
+            panTopSearchResize();
+        else if (watched == panRecordCount)
+            m_selection->panRecordCountResize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::FormResize()
+{
+    panURLResize();
+    panTopSearchResize();
+    if (m_selection)
+        m_selection->panRecordCountResize();
+}
+
+void TfrmMain::panURLResize()
+{
+    // The designed places (frame W - 502 wide, launch button at W - 195) hold as long as the two
+    // text buttons fit their designed widths; with wider captions the address frame gives way.
+    QFrame *panDisplayURL = panURL->addressFrame();
+    QLineEdit *edLink2 = panURL->addressBox();
+    const int w = panURL->width();
+    const int frameLeft = qMax(306, bCopy->geometry().right() + 2);
+    const int launchLeft = qMin(w - 195, w - bLaunch->width() - 2);
+    panDisplayURL->setGeometry(
+        frameLeft, panDisplayURL->y(), qMax(60, launchLeft - 1 - frameLeft), panDisplayURL->height());
+    edLink2->resize(qMax(40, panDisplayURL->width() - 18), edLink2->height());
+    bLaunch->move(qMax(panDisplayURL->geometry().right() + 1, launchLeft), bLaunch->y());
+    // Launch All stands to the left of Launch; the address frame ends before it.
+    const int launchAllLeft = bLaunch->x() - bLaunchAll->width() - 2;
+    bLaunchAll->move(qMax(frameLeft + 62, launchAllLeft), bLaunchAll->y());
+    panDisplayURL->resize(qMax(60, bLaunchAll->x() - 1 - frameLeft), panDisplayURL->height());
+    edLink2->resize(qMax(40, panDisplayURL->width() - 18), edLink2->height());
+}
+
+void TfrmMain::panTopSearchResize()
+{
+    const int w = panTopSearch->width();
+    panPleaseSelectSite->resize(qMax(100, w - 232), panPleaseSelectSite->height());
+    bGo->move(w - 113, bGo->y());
+    // The box keeps its right margin even where the text is wider than the designed 135 pixels.
+    chkDisablePopups->move(w - qMax(146, chkDisablePopups->width() + 8), chkDisablePopups->y());
+    // A narrow pane (a small screen, a large scale factor) would clip the boxes at the designed
+    // place: they move to the left edge (New Search is not on show beside them) and, as long as they
+    // stay above the pop-up box, reach up to the Search button.
+    int left = 112;
+    int width = qMin(w - 265, chkDisablePopups->x() - 120);
+    const QWidget *fields = m_fields ? m_fields->container() : nullptr;
+    if (fields && fields->width() > width && !cxSearchAgain->isVisible()) {
+        left = 8;
+        width = chkDisablePopups->x() - 16;
+        if (sbSearchFields->y() + fields->height() <= chkDisablePopups->y())
+            width = bGo->x() - 8 - left;
+    }
+    sbSearchFields->setGeometry(left, sbSearchFields->y(), qMax(100, width), sbSearchFields->height());
+    if (auto *title = panTopSearch->findChild<QWidget *>(QStringLiteral("panSearchTitle")))
+        title->resize(w, title->height());
+}
+
+void TfrmMain::dxTestSitesClick()
+{
+    m_testing->dxTestSitesClick();
+}
+
+void TfrmMain::dxImportBacklinksClick()
+{
+    m_addWebsite->execAddWebsite();
+}
+
+QStringList TfrmMain::categoryNames() const
+{
+    return m_selection->categoryNames();
+}
+
+QStringList TfrmMain::categoryIds() const
+{
+    return m_selection->categoryIds();
+}
+
+void TfrmMain::tickCategory(int index)
+{
+    if (index >= 0 && index < m_selection->categoryCount())
+        m_selection->setCategoryTicked(index, true);
+}
+
+void TfrmMain::siteAdded()
+{
+    m_selection->showFilteredRecords();
+    m_selection->setSiteTotal(m_selection->countRecords());
+    // The guidance text may have been chosen with the old total.
+    m_selection->CheckIfOneOrMoreSitesSelected();
+}
+
+void TfrmMain::searchFieldsChanged()
+{
+    searchFieldsReplaced();
+}
+
+QString TfrmMain::userGuidePath() const
+{
+    const QString name = QStringLiteral("user_guide.pdf");
+    const QString executableFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString candidates[] = { m_options.programFolder + name, executableFolder + name,
+        QDir::cleanPath(executableFolder + QStringLiteral("../share/korvalt/") + name) };
+    for (const QString &candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return candidates[0];
+}
+
+void TfrmMain::dxBarLargeButton1Click()
+{
+    const QString path = userGuidePath();
+    if (!QFileInfo::exists(path)) {
+        m_prompter.warning(
+            QStringLiteral("Cannot find ") + path + QStringLiteral("\r\n\r\nPlease re-install."));
+        return;
+    }
+    const QUrl guide = QUrl::fromLocalFile(path);
+    if (m_shellOpen(guide))
+        return;
+    // No PDF viewer on this desktop: the engine of the result pages shows PDF files as well.
+    bool shownInside = false;
+    if (m_options.showDocumentInside) {
+        shownInside = m_options.showDocumentInside(guide);
+    } else {
+        auto *window
+            = new DocumentWindow(guide, QStringLiteral("User Guide \u2014 ") + AppInfo::kCaption, this);
+        window->show();
+        shownInside = true;
+    }
+    if (!shownInside)
+        m_prompter.warning(
+            QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
+                           "installed, and manually open ")
+            + path);
+}
+
+void TfrmMain::dxBarLargeButton5Click()
+{
+    if (!m_shellOpen(QUrl(AppInfo::kTechSupportUrl)))
+        m_prompter.warning(
+            QStringLiteral("Cannot open the technical support page in your web browser.\r\n\r\n"
+                           "Please visit ")
+            + AppInfo::kTechSupportUrl);
+}
+
+QString TfrmMain::aboutDetails()
+{
+    return QStringLiteral("Version %1\nLicence: Proprietary\nQt %2 \u00b7 Qt WebEngine %3 (Chromium %4)")
+        .arg(AppInfo::kVersion, QString::fromLatin1(qVersion()), QString::fromLatin1(qWebEngineVersion()),
+            QString::fromLatin1(qWebEngineChromiumVersion()));
+}
+
+void TfrmMain::dxBarLargeButton2Click()
+{
+    m_splash->tag = TfrmSplash::Tag::About;
+    m_splash->setMessage(QString());
+    m_splash->setAboutDetails(aboutDetails());
+    m_splash->setHandCursor(true);
+    m_splash->exec();
+    m_splash->setAboutDetails(QString());
+}
+
+void TfrmMain::BrowseURL(const QString &address)
+{
+    m_shellOpen(QUrl::fromUserInput(address));
+}
+
+void TfrmMain::SetDirty()
+{
+    m_lifecycle->SetDirty();
+}
+
+void TfrmMain::FormCloseQuery()
+{
+    m_lifecycle->ConfirmSave();
+    m_memSettings = m_selection->tickedCategoryIds();
+    TextLines::write(configFolder() + QStringLiteral("settings.txt"), m_memSettings);
+    writeFanOutSettings();
+}
+
+void TfrmMain::readFanOutSettings()
+{
+    m_fanOut = FanOutSettings::read(configFolder());
+    m_search->run().setLoadLimits(m_fanOut.maxLoads, m_fanOut.maxLoadsPerHost);
+}
+
+void TfrmMain::writeFanOutSettings()
+{
+    m_fanOut.maxLoads = m_search->run().maxLoads();
+    m_fanOut.maxLoadsPerHost = m_search->run().maxLoadsPerHost();
+    m_fanOut.write(configFolder());
+}
+
+void TfrmMain::bLaunchAllClick()
+{
+    const QStringList addresses = m_search->loadedAddresses();
+    if (addresses.isEmpty())
+        return;
+    if (addresses.size() > 10
+        && !m_prompter.question(
+            QStringLiteral("Open all %1 result pages in the default web browser?").arg(addresses.size())))
+        return;
+    for (const QString &address : addresses)
+        BrowseURL(address);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeAsked) {
+        m_closeAsked = true;
+        FormCloseQuery();
+    }
+    event->accept();
+}
+
+void TfrmMain::emptyLists()
+{
+    // Emptying the lists in search mode would leave the category list disabled and the old
+    // searched sites in the place of the site list: go back to selection mode first.
+    if (m_search->inSearchMode())
+        m_search->ClearSearchMode();
+    m_selection->emptyLists();
+}
+
+void TfrmMain::populateFilterCategories()
+{
+    m_selection->PopulateFilterCategories();
+}
+
+void TfrmMain::tickAllWhenNoneTicked()
+{
+    if (!m_selection->tickedCategoryIds().isEmpty())
+        return;
+    for (int i = 0; i < m_selection->categoryCount(); ++i)
+        m_selection->setCategoryTicked(i, true);
+}
+
+void TfrmMain::refreshSites()
+{
+    // A project whose categories share no ID with the ticked ones of the last project would show
+    // no site at all; start-up applies the same rule once the ticks of the last run are restored.
+    if (m_initialised)
+        tickAllWhenNoneTicked();
+    m_selection->setSiteTotal(m_selection->countRecords());
+    m_selection->showFilteredRecords();
+}
+
+void TfrmMain::searchFieldsReplaced()
+{
+    try {
+        m_fields->cxButton1Click(m_db);
+    } catch (const DatabaseError &e) {
+        m_prompter.error(e.message());
+    }
+    // The boxes are made after the rest of the window: Tab goes on from the last one to the
+    // buttons of the search area, not to whatever was made last before them.
+    const QList<QLineEdit *> boxes = m_fields->container()->findChildren<QLineEdit *>();
+    if (!boxes.isEmpty())
+        QWidget::setTabOrder(boxes.constLast(), bGo);
+    QWidget::setTabOrder(bGo, chkDisablePopups);
+    panTopSearchResize();
+}
+
+void TfrmMain::checkIfOneOrMoreSitesSelected()
+{
+    m_selection->CheckIfOneOrMoreSitesSelected();
+}

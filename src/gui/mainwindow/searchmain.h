@@ -1,0 +1,203 @@
+#pragma once
+
+#include "core/run/fanoutsettings.h"
+#include "core/store/database.h"
+#include "gui/learn/addwebsitehost.h"
+#include "gui/project/projecthooks.h"
+#include "gui/web/browser.h"
+#include "gui/widgets/shellopen.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class BrowserToolbar;
+class KeyboardState;
+class Prompter;
+class ProjectLifecycle;
+class Ribbon;
+class SearchFieldsPanel;
+class ResultsPane;
+class SearchRun;
+class SiteSelection;
+class SiteEditing;
+class SiteTesting;
+class TfrmAddWebsite;
+class TfrmCategories;
+class TfrmEditSite;
+class TfrmSplash;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListView;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+// The main window: builds the frame (ribbon, panes, status bar), owns the shared connection and
+// the controllers, and wires the commands to them.
+class TfrmMain final : public QMainWindow, public ProjectHooks, public AddWebsiteHost
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmMain)
+
+public:
+    struct Options
+    {
+        QString programFolder; // with a trailing separator
+        QString configFolder; // for mru.txt and settings.txt; the program folder when empty
+        QString startupProject; // opened at start-up in place of the first recent project
+        int splashMilliseconds = 5000;
+        // Shows a document inside the program when the desktop has nothing to open it with; true
+        // when shown. Empty: Korvalt's own document window.
+        std::function<bool(const QUrl &)> showDocumentInside;
+    };
+
+    // browsers makes every embedded browser (result pages, the add-website dialog).
+    TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory browsers, const Options &options,
+        QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // Browsers that visit sites as a newcomer, for checking a newly learnt site (see
+    // TfrmAddWebsite::setCleanBrowsers); without them the checks use the ordinary browsers.
+    void setCleanBrowsers(BrowserFactory browsers);
+
+    // Runs the start-up sequence the first time; later activations change nothing.
+    void FormActivate();
+    bool isInitialised() const { return m_initialised; }
+    // Another copy was started on this program folder: come to the front and, when file is not
+    // empty, open it as a recent project is opened (asking about unsaved changes first).
+    void activateFromOutside(const QString &file);
+    void FormResize();
+
+    void dxImportBacklinksClick();
+    // Test Sites: every ticked site's learnt search, sent with its learnt values.
+    void dxTestSitesClick();
+    void dxBarLargeButton1Click();
+    void dxBarLargeButton5Click();
+    void dxBarLargeButton2Click();
+    // Where the user guide is: the program folder, beside the executable (a build tree), or the
+    // installed share folder; the program folder's path when it is nowhere.
+    QString userGuidePath() const;
+    // The lines of the About box: version, licence, and the versions of Qt and its web engine.
+    static QString aboutDetails();
+
+    void panURLResize();
+    void panTopSearchResize();
+    // Hands the address to the shell; whether a handler took it is not reported to anyone.
+    void BrowseURL(const QString &address);
+    // Every loaded result page of the run in the default web browser; asks first above ten.
+    void bLaunchAllClick();
+
+    // Marks the project modified (every change to the working copy).
+    void SetDirty() override;
+
+    Database &database() { return m_db; }
+    ProjectLifecycle &lifecycle() { return *m_lifecycle; }
+    SiteSelection &selection() { return *m_selection; }
+    SearchFieldsPanel &searchFields() { return *m_fields; }
+    ResultsPane &resultsPane() { return *m_search; }
+    SearchRun &searchRun();
+    TfrmSplash *splash() const { return m_splash; }
+
+    // ProjectHooks
+    void emptyLists() override;
+    void populateFilterCategories() override;
+    void refreshSites() override;
+    void searchFieldsReplaced() override;
+    void checkIfOneOrMoreSitesSelected() override;
+
+    // AddWebsiteHost
+    QStringList categoryNames() const override;
+    QStringList categoryIds() const override;
+    void tickCategory(int index) override;
+    void siteAdded() override;
+    void searchFieldsChanged() override;
+    TfrmAddWebsite *addWebsiteDialog() const { return m_addWebsite; }
+    TfrmCategories *categoriesDialog() const { return m_categories; }
+    TfrmEditSite *editSiteDialog() const { return m_editSite; }
+    SiteEditing &siteEditing() { return *m_editing; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *makeAction(const char *name, const QString &caption, const QString &icon);
+    void buildRibbon();
+    // The keys of the result area and the window that no visible command carries.
+    void buildShortcuts();
+    QWidget *buildLeftPane();
+    QWidget *buildRightPane();
+    void buildStatusBar();
+    void FormCloseQuery();
+    // fanout.txt in the config folder: "max_loads=N" and "max_loads_per_host=N", one a line.
+    void readFanOutSettings();
+    void writeFanOutSettings();
+    void showProjectName(const QString &path);
+    // Ticks every category when none is ticked, so that a project never opens on an empty site list.
+    void tickAllWhenNoneTicked();
+    QString configFolder() const;
+
+    Prompter &m_prompter;
+    ShellOpener m_shellOpen;
+    BrowserFactory m_browsers;
+    Options m_options;
+    Database m_db;
+    ProjectLifecycle *m_lifecycle = nullptr;
+    SearchFieldsPanel *m_fields = nullptr;
+    SiteSelection *m_selection = nullptr;
+    ResultsPane *m_search = nullptr;
+    KeyboardState *m_keyboard = nullptr;
+    TfrmSplash *m_splash = nullptr;
+    TfrmAddWebsite *m_addWebsite = nullptr;
+    TfrmCategories *m_categories = nullptr;
+    TfrmEditSite *m_editSite = nullptr;
+    SiteEditing *m_editing = nullptr;
+    SiteTesting *m_testing = nullptr;
+    bool m_initialised = false;
+    bool m_starting = false;
+    bool m_closeAsked = false;
+    QStringList m_memSettings;
+    FanOutSettings m_fanOut; // as read; what the user cannot change here is written back as read
+
+    Ribbon *m_ribbon = nullptr;
+    QAction *dxNewProject, *dxOpenProject, *dxSaveProject, *dxSaveProjectAs;
+    QAction *dxFirst, *dxPrev, *dxNext, *dxLast;
+    QAction *dxSiteCategoryManagement, *dxImportBacklinks;
+    QAction *dxTestSites;
+    QAction *dxBarLargeButton1, *dxBarLargeButton5, *dxBarLargeButton2, *dxExit;
+
+    QListWidget *chkCategories = nullptr;
+    QCheckBox *chkSiteCategories = nullptr;
+    QCheckBox *chkSitesTicked = nullptr;
+    QListView *lstSites = nullptr;
+    QListWidget *lstSelectSite = nullptr;
+    QWidget *panRecordCount = nullptr;
+    QPushButton *cxEditSite = nullptr;
+    QPushButton *cxDeleteSite = nullptr;
+
+    QWidget *panTopSearch = nullptr;
+    QLabel *panPleaseSelectSite = nullptr;
+    QCheckBox *chkDisablePopups = nullptr;
+    QPushButton *bGo = nullptr;
+    QPushButton *cxSearchAgain = nullptr;
+    QScrollArea *sbSearchFields = nullptr;
+
+    QWidget *panBrowsers = nullptr;
+    QWidget *PnlBrowsers = nullptr;
+    BrowserToolbar *panURL = nullptr; // bBack1, bNext1, bStop1, bRefresh1, panDisplayURL, edLink2
+    QPushButton *bCopy = nullptr, *bLaunch = nullptr, *bLaunchAll = nullptr;
+    QStackedWidget *pcBrowsers = nullptr;
+    QProgressBar *pb = nullptr;
+
+    QLabel *m_keyboardPanel = nullptr;
+    QLabel *m_modifiedPanel = nullptr;
+    QLabel *m_fileNamePanel = nullptr;
+};

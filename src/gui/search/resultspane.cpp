@@ -1,0 +1,658 @@
+#include "gui/search/resultspane.h"
+
+#include "gui/search/searchedsiteentries.h"
+
+#include "core/store/cataloguestore.h"
+#include "core/store/database.h"
+#include "core/store/databaseerror.h"
+#include "gui/selection/searchfieldspanel.h"
+#include "gui/widgets/browsertoolbar.h"
+#include "gui/widgets/prompter.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The engine takes its pages apart some time after their browsers are deleted.
+constexpr int kReleaseDelayMs = 2500;
+
+// The engine's many threads leave the memory of a hundred deleted pages free inside the C
+// library's heaps rather than given back; after a run that is a good part of the program's size.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// The address as it goes over the wire, so that copying or launching it gives the same request.
+QString sentForm(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QWidget *notSentPage(const QString &address, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(page);
+    label->setObjectName(QStringLiteral("labNotSent"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setText(
+        QObject::tr("This site's request was not sent.\n\nIts address does not start with http:// or "
+                    "https://, and Korvalt only sends web addresses:\n\n%1\n\nCorrect the address with "
+                    "\"Edit Site\", or learn the site again with \"Add Website\".")
+            .arg(address.left(2000)));
+    layout->addWidget(label);
+    return page;
+}
+
+} // namespace
+
+ResultsPane::ResultsPane(Database &db, Prompter &prompter, SearchFieldsPanel &fields,
+    const SearchWidgets &widgets, BrowserFactory browsers, std::function<SearchTargets()> targets,
+    QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_prompter(prompter)
+    , m_fields(fields)
+    , m_w(widgets)
+    , m_browsers(std::move(browsers))
+    , m_targets(std::move(targets))
+{
+    m_run = new SearchRun(
+        m_db, [this](int siteIndex) { return makePage(siteIndex); }, this);
+    connect(m_run, &SearchRun::stateChanged, this, &ResultsPane::showState);
+    connect(m_run, &SearchRun::pageStarted, this, &ResultsPane::pageStarted);
+    connect(m_run, &SearchRun::notSent, this, &ResultsPane::addNotSentPage);
+    connect(m_run, &SearchRun::pageLoaded, this, &ResultsPane::freezeWhenHidden);
+
+    m_entries = std::make_unique<SearchedSiteEntries>(m_w.lstSelectSite);
+
+    m_blank = new QWidget(m_w.pcBrowsers);
+    m_blank->setObjectName(QStringLiteral("pcBrowsersBlank"));
+    m_w.pcBrowsers->addWidget(m_blank);
+    m_w.pcBrowsers->setCurrentWidget(m_blank);
+
+    connect(m_w.bGo, &QPushButton::clicked, this, &ResultsPane::bGoClick);
+    connect(&m_fields, &SearchFieldsPanel::searchRequested, this, &ResultsPane::bGoClick);
+    connect(m_w.cxSearchAgain, &QPushButton::clicked, this, &ResultsPane::cxSearchAgainClick);
+    // A click or the arrow keys: whatever moves the selection shows that site.
+    connect(m_w.lstSelectSite, &QListWidget::currentRowChanged, this, [this] { lstSelectSiteClick(); });
+    // Back, Forward, Stop and Refresh go to the page on show (bBack1Click, ...): the toolbar is
+    // bound to its browser.
+
+    // Active while the searched-sites list is on show, that is in search mode.
+    m_closeResult = new QAction(tr("Close Result"), m_w.lstSelectSite);
+    m_closeResult->setObjectName(QStringLiteral("dxCloseResult"));
+    m_closeResult->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_closeResult->setShortcutContext(Qt::WindowShortcut);
+    m_w.lstSelectSite->addAction(m_closeResult);
+    connect(
+        m_closeResult, &QAction::triggered, this, [this] { closeResult(m_w.lstSelectSite->currentRow()); });
+    m_w.lstSelectSite->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_w.lstSelectSite, &QListWidget::customContextMenuRequested, this,
+        &ResultsPane::lstSelectSiteContextMenu);
+}
+
+ResultsPane::~ResultsPane()
+{
+    // The searches go before the pages they search in.
+    m_run->clear();
+}
+
+void ResultsPane::ClearAllTabs()
+{
+    m_run->clear();
+    m_w.pcBrowsers->hide();
+    m_w.pcBrowsers->setCurrentWidget(m_blank);
+    m_currentBrowser = nullptr;
+    m_w.toolbar->bind(nullptr);
+    // Pages of the last run are never shown again: they go with their browsers, at once, so that
+    // the engine can release their memory before the new run's pages load. bGoClick never runs
+    // inside an event of one of these browsers.
+    const QVector<ResultPage> old = std::exchange(m_pages, {});
+    for (const ResultPage &page : old) {
+        if (page.page) {
+            m_w.pcBrowsers->removeWidget(page.page);
+            delete page.page.data();
+        }
+    }
+}
+
+void ResultsPane::bGoClick()
+{
+    ClearAllTabs();
+    const SearchTargets targets = m_targets();
+    if (targets.siteTotal == 0) {
+        m_prompter.error(QStringLiteral("No Sites Selected - Please Select one or more"));
+        return;
+    }
+    QVector<CatalogueStore::SearchField> fields;
+    try {
+        fields = CatalogueStore(m_db).searchFields();
+    } catch (const DatabaseError &e) {
+        m_prompter.error(e.message());
+        return;
+    }
+    bool typed = false;
+    for (const CatalogueStore::SearchField &field : std::as_const(fields)) {
+        if (!m_fields.text(field.id).isEmpty()) {
+            typed = true;
+            break;
+        }
+    }
+    if (!typed) {
+        m_prompter.error(QStringLiteral("Please enter something to search for"));
+        if (!fields.isEmpty()) {
+            if (QLineEdit *first = m_fields.box(fields.first().id))
+                first->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+
+    // The snapshot: the terms as typed now and every ticked site's recipe, read once.
+    QVector<FieldValue> values;
+    for (const CatalogueStore::SearchField &field : std::as_const(fields))
+        values.append({ field.searchText, m_fields.text(field.id) });
+    try {
+        m_run->start(targets.ticked, values);
+    } catch (const DatabaseError &e) {
+        m_run->clear();
+        m_prompter.error(e.message());
+        return;
+    }
+
+    m_w.toolbar->addressBox()->clear();
+    m_entries->fill(targets.ticked);
+    m_relativeIndex.clear();
+    for (const SearchTarget &target : targets.ticked)
+        m_relativeIndex.append(target.siteIndex);
+    showSummary();
+    DoSearchMode();
+    // The site on show starts at once (choosing a waiting site starts it); the others follow.
+    if (m_w.lstSelectSite->count() > 0) {
+        {
+            const QSignalBlocker block(m_w.lstSelectSite);
+            m_w.lstSelectSite->setCurrentRow(0);
+        }
+        lstSelectSiteClick();
+    }
+    m_run->holdForShownSite();
+}
+
+Browser *ResultsPane::makePage(int siteIndex)
+{
+    auto *page = new QWidget(m_w.pcBrowsers);
+    page->setProperty("siteIndex", siteIndex);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Browser *browser = m_browsers(page);
+    browser->setTag(siteIndex);
+    browser->setSilent(true);
+    browser->setPopupsAllowed(!m_w.chkDisablePopups->isChecked());
+    layout->addWidget(browser);
+    // A page started behind the one on show is never shown on its way in: a view once shown keeps
+    // a frame's worth of memory, and the page on show would blink.
+    m_w.pcBrowsers->addWidget(page);
+    m_pages.append({ page, browser, siteIndex, {} });
+
+    connect(browser, &Browser::progressChange, this,
+        [this, browser](int progress, int maximum) { wbProgressChange(browser, progress, maximum); });
+    connect(browser, &Browser::navigateComplete, this, [this, browser] { wbNavigateComplete2(browser); });
+    connect(browser, &Browser::canGoBackChanged, this, [this, browser](bool can) {
+        wbCommandStateChange(browser, { can, std::nullopt });
+    });
+    connect(browser, &Browser::canGoForwardChanged, this, [this, browser](bool can) {
+        wbCommandStateChange(browser, { std::nullopt, can });
+    });
+    connect(browser, &Browser::busyChanged, this, [this, browser](bool busy) {
+        if (browser == m_currentBrowser && !m_w.PnlBrowsers->isHidden())
+            m_w.toolbar->setStopEnabled(busy);
+    });
+    return browser;
+}
+
+void ResultsPane::addNotSentPage(int siteIndex, const QString &address)
+{
+    QWidget *page = notSentPage(address, m_w.pcBrowsers);
+    m_w.pcBrowsers->addWidget(page);
+    m_pages.append({ page, nullptr, siteIndex, {} });
+    if (siteIndex == m_currentSiteIndex && m_w.lstSelectSite->currentRow() >= 0)
+        SetBrowserVisible(siteIndex, true);
+}
+
+void ResultsPane::pageStarted(int siteIndex, Browser *browser)
+{
+    Q_UNUSED(browser)
+    // The site on show shows its newest page: its first, or its search once logged in.
+    if (siteIndex == m_currentSiteIndex && m_w.lstSelectSite->currentRow() >= 0)
+        SetBrowserVisible(siteIndex, true);
+}
+
+void ResultsPane::freezeWhenHidden(Browser *browser)
+{
+    // Once the load's signals have all been told: the engine is not asked to change a page's state
+    // from inside one of them.
+    const QPointer<Browser> target(browser);
+    QTimer::singleShot(0, this, [this, target] {
+        if (target && target != m_currentBrowser && mayFreeze(target) && pageOf(target))
+            target->setFrozen(true);
+    });
+}
+
+bool ResultsPane::mayFreeze(Browser *browser) const
+{
+    return m_run->mayFreeze(browser);
+}
+
+ResultsPane::ResultPage *ResultsPane::pageOf(const Browser *browser)
+{
+    for (ResultPage &page : m_pages) {
+        if (page.browser == browser)
+            return &page;
+    }
+    return nullptr;
+}
+
+void ResultsPane::showState(int siteIndex)
+{
+    for (int i = 0; i < m_relativeIndex.size(); ++i) {
+        if (m_relativeIndex.at(i) == siteIndex) {
+            m_entries->show(i, m_run->siteName(siteIndex), m_run->state(siteIndex), m_run->reason(siteIndex),
+                m_run->detail(siteIndex));
+        }
+    }
+    showSummary();
+}
+
+QString ResultsPane::pageReason(int searchedPosition) const
+{
+    if (searchedPosition < 0 || searchedPosition >= m_relativeIndex.size())
+        return QString();
+    return m_run->reason(m_relativeIndex.at(searchedPosition));
+}
+
+void ResultsPane::showSummary()
+{
+    QVector<PageState> states;
+    states.reserve(m_relativeIndex.size());
+    for (int siteIndex : std::as_const(m_relativeIndex))
+        states.append(m_run->state(siteIndex));
+    m_entries->showSummary(states);
+}
+
+ResultsPane::PageState ResultsPane::pageState(int searchedPosition) const
+{
+    if (searchedPosition < 0 || searchedPosition >= m_relativeIndex.size())
+        return PageState::Loading;
+    return m_run->state(m_relativeIndex.at(searchedPosition));
+}
+
+ResultsPane::HistoryState ResultsPane::historyState(const Browser *browser) const
+{
+    for (const ResultPage &page : m_pages) {
+        if (page.browser == browser)
+            return page.history;
+    }
+    return {};
+}
+
+void ResultsPane::wbProgressChange(Browser *browser, int progress, int maximum)
+{
+    const ResultPage *page = pageOf(browser);
+    if (!page || page->siteIndex != m_currentSiteIndex)
+        return;
+    m_w.pb->setMaximum(qMax(1, maximum));
+    m_w.pb->setValue(qBound(0, progress, qMax(1, maximum)));
+}
+
+void ResultsPane::wbNavigateComplete2(Browser *browser)
+{
+    const ResultPage *page = pageOf(browser);
+    if (!page || page->siteIndex != m_currentSiteIndex || browser != m_currentBrowser)
+        return;
+    m_w.toolbar->setStopEnabled(browser->isBusy());
+    m_w.toolbar->setRefreshEnabled(true);
+    m_w.toolbar->addressBox()->setText(sentForm(browser->locationUrl()));
+}
+
+void ResultsPane::wbCommandStateChange(Browser *browser, const HistoryState &reported)
+{
+    ResultPage *page = pageOf(browser);
+    if (!page)
+        return;
+    if (reported.back)
+        page->history.back = reported.back;
+    if (reported.forward)
+        page->history.forward = reported.forward;
+    if (page->siteIndex == m_currentSiteIndex && browser == m_currentBrowser)
+        showHistory(page->history);
+}
+
+void ResultsPane::showHistory(const HistoryState &history)
+{
+    m_w.toolbar->setBackEnabled(history.back.value_or(false));
+    m_w.toolbar->setForwardEnabled(history.forward.value_or(false));
+}
+
+void ResultsPane::lstSelectSiteClick()
+{
+    EnableBrowseButtons();
+    const int row = m_w.lstSelectSite->currentRow();
+    if (row < 0 || row >= m_relativeIndex.size()) {
+        emit searchedSiteUnselected();
+        m_w.lstSelectSite->setEnabled(true);
+        return;
+    }
+    m_w.panBrowsers->show();
+    const int siteIndex = m_relativeIndex.at(row);
+    const QPointer<Browser> before = m_currentBrowser;
+    m_currentSiteIndex = siteIndex;
+    m_run->setShownSite(siteIndex);
+    SetBrowserVisible(siteIndex, true);
+    if (before && before != m_currentBrowser && mayFreeze(before))
+        before->setFrozen(true);
+}
+
+void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
+{
+    m_w.toolbar->disableButtons();
+    m_w.toolbar->addressBox()->clear();
+    m_w.pcBrowsers->setCurrentWidget(m_blank);
+    m_w.pb->setValue(0);
+    m_currentSiteIndex = siteIndex;
+    const QPointer<Browser> previous = m_currentBrowser;
+
+    bool found = false;
+    for (const ResultPage &page : qAsConst(m_pages))
+        found = found || (page.siteIndex == siteIndex && page.page);
+    if (!show || !found) {
+        m_w.PnlBrowsers->hide();
+        return;
+    }
+    m_w.PnlBrowsers->show();
+    m_currentBrowser = nullptr;
+    HistoryState history;
+    for (const ResultPage &page : qAsConst(m_pages)) {
+        if (page.siteIndex != siteIndex || !page.page)
+            continue;
+        m_w.pcBrowsers->setCurrentWidget(page.page);
+        m_currentBrowser = page.browser;
+        history = page.history;
+    }
+    m_w.toolbar->bind(m_currentBrowser);
+    m_w.pcBrowsers->show();
+    if (m_currentBrowser)
+        m_currentBrowser->setFrozen(false);
+    // The page that was on show is hidden now; once loaded it waits, frozen, to be shown again.
+    if (previous && previous != m_currentBrowser && mayFreeze(previous))
+        previous->setFrozen(true);
+    if (m_currentBrowser) {
+        showHistory(history);
+        m_w.toolbar->setStopEnabled(m_currentBrowser->isBusy());
+        m_w.toolbar->setRefreshEnabled(true);
+        m_w.toolbar->addressBox()->setText(sentForm(m_currentBrowser->locationUrl()));
+    }
+}
+
+void ResultsPane::EnableBrowseButtons()
+{
+    const int n = m_w.lstSelectSite->count();
+    const int i = m_w.lstSelectSite->currentRow();
+    m_w.dxFirst->setEnabled(n > 0 && i != 0);
+    m_w.dxPrev->setEnabled(n > 0 && i != 0);
+    m_w.dxNext->setEnabled(n > 0 && i != n - 1);
+    m_w.dxLast->setEnabled(n > 0 && i != n - 1);
+}
+
+void ResultsPane::DoSearchMode()
+{
+    m_searchMode = true;
+    m_w.lstSelectSite->show();
+    m_entries->summary()->show();
+    m_w.cxSearchAgain->show();
+    m_w.bGo->hide();
+    m_w.panTopSearch->setFixedHeight(96);
+    m_w.sbSearchFields->hide();
+    m_w.dxSiteCategoryManagement->setEnabled(false);
+    m_w.dxImportBacklinks->setEnabled(false);
+    EnableBrowseButtons();
+    m_w.chkDisablePopups->setEnabled(false);
+    emit searchModeEntered();
+}
+
+void ResultsPane::ClearSearchMode()
+{
+    // No site of this run starts any more; the pages that did stay until they are cleared.
+    m_run->cancelFanOut();
+    m_searchMode = false;
+    m_w.lstSelectSite->hide();
+    m_entries->summary()->hide();
+    m_w.cxSearchAgain->hide();
+    m_w.bGo->show();
+    m_w.panTopSearch->setFixedHeight(200);
+    try {
+        if (m_fields.controlCount() == 0)
+            m_fields.cxButton1Click(m_db);
+    } catch (const DatabaseError &e) {
+        m_prompter.error(e.message());
+    }
+    m_w.sbSearchFields->show();
+    m_w.dxSiteCategoryManagement->setEnabled(true);
+    m_w.dxImportBacklinks->setEnabled(true);
+    for (QAction *a : { m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast })
+        a->setEnabled(false);
+    m_w.chkDisablePopups->setEnabled(true);
+    m_w.panBrowsers->hide();
+    emit searchModeLeft();
+}
+
+void ResultsPane::showReadiness(SiteSelection::Readiness readiness)
+{
+    if (readiness == SiteSelection::Readiness::SitesTicked) {
+        m_w.panPleaseSelectSite->hide();
+        m_w.chkDisablePopups->show();
+        m_w.bGo->show();
+        m_w.panTopSearch->setFixedHeight(200);
+        try {
+            if (m_fields.controlCount() == 0)
+                m_fields.cxButton1Click(m_db);
+            m_w.sbSearchFields->show();
+            ClearSearchMode();
+            m_fields.focusFirstField(m_db);
+        } catch (const DatabaseError &e) {
+            m_prompter.error(e.message());
+        }
+        return;
+    }
+
+    QString text;
+    switch (readiness) {
+    case SiteSelection::Readiness::NoCategory:
+        text = QStringLiteral("Please click \"Site Category Management\" to create some categories");
+        break;
+    case SiteSelection::Readiness::NoSite:
+        m_w.dxImportBacklinks->setEnabled(true);
+        text = QStringLiteral("Please click \"Add Website\" button to get started");
+        break;
+    case SiteSelection::Readiness::NoSiteTicked:
+    case SiteSelection::Readiness::SitesTicked:
+        m_w.dxImportBacklinks->setEnabled(true);
+        text = QStringLiteral("Please Select Site(s) to Search");
+        break;
+    }
+    m_w.panPleaseSelectSite->setText(text);
+    m_w.panPleaseSelectSite->show();
+    m_w.chkDisablePopups->hide();
+    m_w.cxSearchAgain->hide();
+    m_w.bGo->hide();
+    m_w.sbSearchFields->hide();
+    m_w.panTopSearch->setFixedHeight(96);
+}
+
+void ResultsPane::selectSearchedSite(SiteSelection::BrowseStep step)
+{
+    QListWidget *list = m_w.lstSelectSite;
+    const int current = list->currentRow();
+    int position = 0;
+    switch (step) {
+    case SiteSelection::BrowseStep::First:
+        position = 0;
+        break;
+    case SiteSelection::BrowseStep::Previous:
+        position = current < 0 ? -1 : current - 1;
+        break;
+    case SiteSelection::BrowseStep::Next:
+        position = current + 1;
+        break;
+    case SiteSelection::BrowseStep::Last:
+        position = list->count() - 1;
+        break;
+    }
+    {
+        // The selection handler runs once, below, also when the row stays the same.
+        const QSignalBlocker block(list);
+        if (position < 0) {
+            list->setCurrentRow(-1);
+            list->clearSelection();
+        } else if (position < list->count()) {
+            list->setCurrentRow(position);
+        }
+    }
+    lstSelectSiteClick();
+}
+
+void ResultsPane::hideResults()
+{
+    for (QAction *a : { m_w.dxFirst, m_w.dxPrev, m_w.dxNext, m_w.dxLast })
+        a->setEnabled(false);
+    m_w.panBrowsers->hide();
+}
+
+void ResultsPane::cxSearchAgainClick()
+{
+    ClearSearchMode();
+    // The results are done with: their browsers go now, so their memory returns before the next
+    // search rather than with it.
+    ClearAllTabs();
+    QTimer::singleShot(kReleaseDelayMs, this, &releaseFreedMemory);
+    try {
+        m_fields.focusFirstField(m_db);
+    } catch (const DatabaseError &e) {
+        m_prompter.error(e.message());
+    }
+}
+
+void ResultsPane::bBack1Click()
+{
+    if (m_currentBrowser)
+        m_currentBrowser->goBack();
+}
+
+void ResultsPane::bNext1Click()
+{
+    if (m_currentBrowser)
+        m_currentBrowser->goForward();
+}
+
+void ResultsPane::bStop1Click()
+{
+    if (m_currentBrowser)
+        m_currentBrowser->stop();
+}
+
+void ResultsPane::bRefresh1Click()
+{
+    if (m_currentBrowser)
+        m_currentBrowser->refresh();
+}
+
+void ResultsPane::closeResult(int searchedPosition)
+{
+    if (searchedPosition < 0 || searchedPosition >= m_relativeIndex.size()
+        || searchedPosition >= m_w.lstSelectSite->count())
+        return;
+    const int siteIndex = m_relativeIndex.at(searchedPosition);
+    const bool wasShown = m_w.lstSelectSite->currentRow() == searchedPosition;
+    m_run->closeSite(siteIndex);
+    for (int i = int(m_pages.size()) - 1; i >= 0; --i) {
+        if (m_pages.at(i).siteIndex != siteIndex)
+            continue;
+        const ResultPage page = m_pages.takeAt(i);
+        if (page.browser == m_currentBrowser) {
+            m_currentBrowser = nullptr;
+            m_w.toolbar->bind(nullptr);
+        }
+        if (page.page) {
+            m_w.pcBrowsers->removeWidget(page.page);
+            delete page.page.data();
+        }
+    }
+    m_relativeIndex.remove(searchedPosition);
+    m_entries->remove(searchedPosition);
+    showSummary();
+    if (m_w.lstSelectSite->count() == 0) {
+        m_w.pcBrowsers->setCurrentWidget(m_blank);
+        SetBrowserVisible(-1, false);
+        EnableBrowseButtons();
+        emit searchedSiteUnselected();
+        return;
+    }
+    if (!wasShown) {
+        EnableBrowseButtons();
+        return;
+    }
+    {
+        const QSignalBlocker block(m_w.lstSelectSite);
+        m_w.lstSelectSite->setCurrentRow(qMin(searchedPosition, m_w.lstSelectSite->count() - 1));
+    }
+    lstSelectSiteClick();
+}
+
+QStringList ResultsPane::loadedAddresses() const
+{
+    QStringList addresses;
+    for (int siteIndex : m_relativeIndex) {
+        if (m_run->state(siteIndex) != PageState::Loaded)
+            continue;
+        const Browser *browser = nullptr;
+        for (const ResultPage &page : m_pages) {
+            if (page.siteIndex == siteIndex && page.browser)
+                browser = page.browser;
+        }
+        if (browser && !browser->locationUrl().isEmpty())
+            addresses.append(sentForm(browser->locationUrl()));
+    }
+    return addresses;
+}
+
+void ResultsPane::lstSelectSiteContextMenu(const QPoint &pos)
+{
+    const int row = m_w.lstSelectSite->row(m_w.lstSelectSite->itemAt(pos));
+    if (row < 0 || !m_searchMode)
+        return;
+    QMenu menu(m_w.lstSelectSite);
+    QAction *close = menu.addAction(m_closeResult->text());
+    close->setShortcut(m_closeResult->shortcut());
+    if (menu.exec(m_w.lstSelectSite->viewport()->mapToGlobal(pos)) == close)
+        closeResult(row);
+}

@@ -1,0 +1,296 @@
+#include "gui/search/searchrun.h"
+
+#include "core/store/cataloguestore.h"
+#include "core/store/database.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// A step of the fan-out starts at most this many sites, and no further site once this much time
+// has gone: a new browser costs the GUI thread some milliseconds, and the window must keep
+// answering while a hundred of them are made.
+constexpr int kStartsPerStep = 1;
+constexpr qint64 kStepBudgetMs = 25;
+// The longest the other sites wait for the answer of the site on show.
+constexpr int kHoldForShownMs = 750;
+
+QString hostOf(const QString &address)
+{
+    const QUrl url(address);
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(-1));
+}
+
+} // namespace
+
+SearchRun::SearchRun(Database &db, PageFactory pages, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_pages(std::move(pages))
+{
+    m_fanOut = new QTimer(this);
+    m_fanOut->setSingleShot(true);
+    m_fanOut->setInterval(0);
+    connect(m_fanOut, &QTimer::timeout, this, &SearchRun::fanOutStep);
+    m_holdCap = new QTimer(this);
+    m_holdCap->setSingleShot(true);
+    m_holdCap->setInterval(kHoldForShownMs);
+    connect(m_holdCap, &QTimer::timeout, this, &SearchRun::releaseHold);
+}
+
+SearchRun::~SearchRun()
+{
+    clear();
+}
+
+void SearchRun::start(const QVector<SearchTarget> &targets, const QVector<FieldValue> &values)
+{
+    clear();
+    QHash<int, Site> sites;
+    CatalogueStore store(m_db);
+    for (const SearchTarget &target : targets) {
+        Site site;
+        site.id = target.id;
+        site.name = target.name;
+        site.recipe = store.recipe(target.id);
+        sites.insert(target.siteIndex, site);
+    }
+    m_sites = sites;
+    m_values = values;
+    // Every ticked site waits for its turn, in list order; the event loop hands the turns out.
+    for (const SearchTarget &target : targets) {
+        Site &site = m_sites[target.siteIndex];
+        const int siteIndex = target.siteIndex;
+        auto *search = new SiteSearch(
+            site.recipe, site.recipe.searchWay(), m_values, SiteSearch::Policy::Run,
+            [this, siteIndex] { return makePage(siteIndex); }, this);
+        site.search = search;
+        connect(search, &SiteSearch::pageStarted, this,
+            [this, siteIndex](Browser *browser) { emit pageStarted(siteIndex, browser); });
+        // Its page has loaded and the search is set off: what is left is watching the page settle,
+        // which holds no load the limits are for.
+        connect(search, &SiteSearch::settlingStarted, this, [this, siteIndex] { endTurn(siteIndex); });
+        connect(search, &SiteSearch::finished, this,
+            [this, siteIndex](const SiteSearch::Result &result) { searchFinished(siteIndex, result); });
+        // The host of the address as it will be sent first: the login's while a login comes first.
+        m_queue.enqueue(siteIndex, hostOf(search->firstAddress()));
+    }
+    scheduleFanOut();
+}
+
+void SearchRun::clear()
+{
+    cancelFanOut();
+    for (Site &site : m_sites)
+        delete site.search.data();
+    m_sites.clear();
+    m_siteOfBrowser.clear();
+    m_shownSite = -1;
+}
+
+void SearchRun::cancelFanOut()
+{
+    m_fanOut->stop();
+    m_holdCap->stop();
+    m_queue.clear();
+}
+
+void SearchRun::setLoadLimits(int overall, int perHost)
+{
+    m_queue.setLimits(overall, perHost);
+    scheduleFanOut();
+}
+
+void SearchRun::scheduleFanOut()
+{
+    if (!m_queue.isHeld() && m_queue.waitingCount() > 0 && !m_fanOut->isActive())
+        m_fanOut->start();
+}
+
+void SearchRun::fanOutStep()
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int started = 0; started < kStartsPerStep && clock.elapsed() < kStepBudgetMs; ++started) {
+        const int siteIndex = m_queue.next();
+        if (siteIndex < 0)
+            return; // the next turn comes when a load ends
+        startSite(siteIndex);
+    }
+    if (m_queue.next() >= 0)
+        m_fanOut->start();
+}
+
+void SearchRun::startSite(int siteIndex)
+{
+    m_queue.start(siteIndex);
+    setState(siteIndex, PageState::Loading);
+    SearchSite(siteIndex);
+}
+
+void SearchRun::SearchSite(int siteIndex)
+{
+    const auto it = m_sites.find(siteIndex);
+    if (it == m_sites.end() || !it->search || it->search->step() != SiteSearch::Step::Idle)
+        return;
+    const QString unsendable = it->search->unsendableAddress();
+    if (!unsendable.isEmpty()) {
+        emit notSent(siteIndex, unsendable);
+        setState(siteIndex, PageState::Failed, tr("not sent: not a web address"),
+            tr("The address does not start with http:// or https://"));
+        return;
+    }
+    it->search->start();
+}
+
+void SearchRun::setShownSite(int siteIndex)
+{
+    if (siteIndex != m_shownSite)
+        releaseHold(); // the user browses on: the run goes on behind
+    m_shownSite = siteIndex;
+    // A waiting site the user chooses goes ahead of the queue and of the limits.
+    if (m_queue.isWaiting(siteIndex))
+        startSite(siteIndex);
+}
+
+void SearchRun::holdForShownSite()
+{
+    if (m_queue.isRunning(m_shownSite) && m_queue.waitingCount() > 0) {
+        m_queue.hold();
+        m_holdCap->start();
+    }
+}
+
+void SearchRun::releaseHold()
+{
+    m_holdCap->stop();
+    if (m_queue.release())
+        scheduleFanOut();
+}
+
+void SearchRun::endTurn(int siteIndex)
+{
+    if (siteIndex == m_shownSite)
+        releaseHold();
+    if (m_queue.end(siteIndex))
+        scheduleFanOut();
+}
+
+void SearchRun::closeSite(int siteIndex)
+{
+    endTurn(siteIndex);
+    m_queue.remove(siteIndex);
+    const auto it = m_sites.find(siteIndex);
+    if (it == m_sites.end())
+        return;
+    delete it->search.data();
+    for (const QPointer<Browser> &browser : std::as_const(it->browsers))
+        m_siteOfBrowser.remove(browser.data());
+    m_sites.erase(it);
+    if (m_shownSite == siteIndex)
+        m_shownSite = -1;
+}
+
+Browser *SearchRun::makePage(int siteIndex)
+{
+    Browser *browser = m_pages(siteIndex);
+    m_sites[siteIndex].browsers.append(browser);
+    m_siteOfBrowser.insert(browser, siteIndex);
+    connect(browser, &QObject::destroyed, this, [this, browser] { m_siteOfBrowser.remove(browser); });
+    // Connected before the site's search hears the browser: the run looks at a load only once the
+    // search is over, and the search ends with the load that ends it.
+    connect(browser, &Browser::busyChanged, this, [this, browser](bool busy) { pageBusy(browser, busy); });
+    connect(browser, &Browser::loadOutcome, this,
+        [this, browser](const LoadOutcome &outcome) { pageLoadEnded(browser, outcome); });
+    connect(browser, &Browser::navigateComplete, this, [this, browser] {
+        if (speaks(browser) && siteOf(browser) == m_shownSite)
+            releaseHold();
+    });
+    return browser;
+}
+
+void SearchRun::searchFinished(int siteIndex, const SiteSearch::Result &result)
+{
+    const auto it = m_sites.find(siteIndex);
+    if (it == m_sites.end())
+        return;
+    if (result.ok()) {
+        setState(siteIndex, PageState::Loaded);
+    } else {
+        setState(siteIndex, PageState::Failed,
+            result.step == SiteSearch::Step::Typing ? tr("typing: %1").arg(result.problem) : result.problem);
+    }
+    if (it->search && it->search->browser())
+        emit pageLoaded(it->search->browser());
+}
+
+void SearchRun::pageBusy(Browser *browser, bool busy)
+{
+    // A page on show may be sent elsewhere (a link, Refresh): its entry tells of the new load.
+    const int siteIndex = siteOf(browser);
+    if (busy && speaks(browser) && m_sites.value(siteIndex).search
+        && m_sites.value(siteIndex).search->isDone())
+        setState(siteIndex, PageState::Loading);
+}
+
+void SearchRun::pageLoadEnded(Browser *browser, const LoadOutcome &outcome)
+{
+    const int siteIndex = siteOf(browser);
+    if (siteIndex < 0)
+        return;
+    if (!speaks(browser)) {
+        emit pageLoaded(browser); // a login page, or a page its site has left behind
+        return;
+    }
+    const QPointer<SiteSearch> search = m_sites.value(siteIndex).search;
+    if (!search || !search->isDone())
+        return; // the search's own load: its end tells
+    setState(siteIndex, outcome.failed() ? PageState::Failed : PageState::Loaded, outcome.reason());
+    emit pageLoaded(browser);
+}
+
+void SearchRun::setState(int siteIndex, PageState state, const QString &reason, const QString &detail)
+{
+    const auto it = m_sites.find(siteIndex);
+    if (it == m_sites.end())
+        return;
+    it->state = state;
+    it->reason = reason;
+    it->detail = detail;
+    if (state == PageState::Loaded || state == PageState::Failed)
+        endTurn(siteIndex);
+    emit stateChanged(siteIndex);
+}
+
+Browser *SearchRun::newestBrowser(int siteIndex) const
+{
+    const QVector<QPointer<Browser>> browsers = m_sites.value(siteIndex).browsers;
+    for (auto it = browsers.crbegin(); it != browsers.crend(); ++it) {
+        if (*it)
+            return *it;
+    }
+    return nullptr;
+}
+
+int SearchRun::siteOf(const Browser *browser) const
+{
+    const int siteIndex = m_siteOfBrowser.value(browser, -1);
+    return m_sites.contains(siteIndex) ? siteIndex : -1;
+}
+
+bool SearchRun::speaks(const Browser *browser) const
+{
+    const int siteIndex = siteOf(browser);
+    return siteIndex >= 0 && newestBrowser(siteIndex) == browser;
+}
+
+bool SearchRun::mayFreeze(const Browser *browser) const
+{
+    if (!browser || browser->isBusy())
+        return false;
+    const int siteIndex = siteOf(browser);
+    const QPointer<SiteSearch> search = m_sites.value(siteIndex).search;
+    return !(search && search->browser() == browser && search->holdsPage());
+}

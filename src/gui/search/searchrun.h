@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/recipe/requestbuilder.h"
+#include "core/recipe/siterecipe.h"
+#include "core/run/fanoutqueue.h"
+#include "gui/web/browser.h"
+#include "gui/web/sitesearch.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class Database;
+class QTimer;
+
+// A site ticked for a search: its place in the site list when the search began, its ID and name.
+struct SearchTarget
+{
+    int siteIndex = -1;
+    QString id;
+    QString name;
+};
+
+// One search over the ticked sites. At start() it takes a snapshot (the terms typed and the recipe
+// of every ticked site, read once) and queues the sites; the event loop hands out their turns
+// within the load limits (FanOutQueue), and each site is searched by a SiteSearch of its own in
+// pages the results pane makes. What happens is told by signals; the run writes no widget.
+//
+// Sites are known by their index in the site list at the time of the search.
+class SearchRun final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SearchRun)
+
+public:
+    // The state of a searched site's page, shown as the icon of its entry.
+    enum class PageState
+    {
+        Loading,
+        Loaded,
+        Failed,
+        Waiting // ticked, its turn to load has not come yet
+    };
+
+    // How many result pages load at once, overall and per host (host and port of the address
+    // sent): enough to keep a two-core machine responsive while the pages arrive.
+    static constexpr int kDefaultMaxLoads = FanOutQueue::kDefaultMaxLoads;
+    static constexpr int kDefaultMaxLoadsPerHost = FanOutQueue::kDefaultMaxLoadsPerHost;
+
+    // Makes a new page for the site and the browser in it; the pane owns both.
+    using PageFactory = std::function<Browser *(int siteIndex)>;
+
+    SearchRun(Database &db, PageFactory pages, QObject *parent = nullptr);
+    ~SearchRun() override;
+
+    // Forgets the last run, reads the recipes of targets and queues them. Throws DatabaseError when
+    // a recipe cannot be read; nothing is queued then.
+    void start(const QVector<SearchTarget> &targets, const QVector<FieldValue> &values);
+    // No site of this run starts any more; those under way go on.
+    void cancelFanOut();
+    // Forgets every site of the run; their pages are the pane's to delete.
+    void clear();
+    // The site the user looks at: a waiting site starts at once, ahead of the queue and the limits.
+    void setShownSite(int siteIndex);
+    // The other sites wait while the site on show is on its way, until its answer arrives or a
+    // short while has passed: on two cores, renderers starting beside it would delay the first page.
+    void holdForShownSite();
+    // The site leaves the run: no more of its pages are made.
+    void closeSite(int siteIndex);
+
+    // Values below 1 count as 1.
+    void setLoadLimits(int overall, int perHost);
+    int maxLoads() const { return m_queue.maxLoads(); }
+    int maxLoadsPerHost() const { return m_queue.maxLoadsPerHost(); }
+    // Sites of the run still waiting for their turn, and sites whose turn is under way (their first
+    // page, a login and its search counting as one, has not finished loading).
+    int waitingCount() const { return m_queue.waitingCount(); }
+    int loadingCount() const { return m_queue.runningCount(); }
+    int loadingCount(const QString &host) const { return m_queue.runningCount(host); }
+    // The host a site's turn is counted against ("host:port"), or empty for a site not in the run.
+    QString turnHost(int siteIndex) const { return m_queue.host(siteIndex); }
+
+    bool contains(int siteIndex) const { return m_sites.contains(siteIndex); }
+    QString siteName(int siteIndex) const { return m_sites.value(siteIndex).name; }
+    PageState state(int siteIndex) const { return m_sites.value(siteIndex).state; }
+    // Why the site failed ("HTTP 403", "not sent: ...") or what it waits for; empty while loading
+    // and once loaded. detail goes into the entry's tooltip only.
+    QString reason(int siteIndex) const { return m_sites.value(siteIndex).reason; }
+    QString detail(int siteIndex) const { return m_sites.value(siteIndex).detail; }
+    // The site's newest page speaks for it (a login page is followed by the search page).
+    Browser *newestBrowser(int siteIndex) const;
+    // The site of a browser of the run, or -1.
+    int siteOf(const Browser *browser) const;
+    // A page not on show may be frozen: loaded, and not in the middle of its form or typing step.
+    bool mayFreeze(const Browser *browser) const;
+
+signals:
+    void stateChanged(int siteIndex);
+    // A page of the site has been given its first address (the pane shows it if the site is on show).
+    void pageStarted(int siteIndex, Browser *browser);
+    // The site's request is not sent: address is no web address.
+    void notSent(int siteIndex, const QString &address);
+    // A page has finished a load: it may be frozen when it is not on show.
+    void pageLoaded(Browser *browser);
+
+public:
+    // Starts the site's search now: login, then its way (the design's SearchSite).
+    void SearchSite(int siteIndex);
+
+private:
+    struct Site
+    {
+        QString id;
+        QString name;
+        SiteRecipe recipe;
+        PageState state = PageState::Waiting;
+        QString reason;
+        QString detail;
+        QPointer<SiteSearch> search;
+        QVector<QPointer<Browser>> browsers; // in the order made; the last speaks for the site
+    };
+
+    void setState(
+        int siteIndex, PageState state, const QString &reason = QString(), const QString &detail = QString());
+    void scheduleFanOut();
+    void fanOutStep();
+    void startSite(int siteIndex);
+    void endTurn(int siteIndex);
+    void releaseHold();
+    Browser *makePage(int siteIndex);
+    void searchFinished(int siteIndex, const SiteSearch::Result &result);
+    // Loads of a page after its search has ended (a link, Refresh) tell in its entry.
+    void pageBusy(Browser *browser, bool busy);
+    void pageLoadEnded(Browser *browser, const LoadOutcome &outcome);
+    bool speaks(const Browser *browser) const;
+
+    Database &m_db;
+    PageFactory m_pages;
+    QHash<int, Site> m_sites;
+    QHash<const Browser *, int> m_siteOfBrowser; // every live browser of the run's pages
+    QVector<FieldValue> m_values;
+    FanOutQueue m_queue;
+    QTimer *m_fanOut = nullptr;
+    QTimer *m_holdCap = nullptr;
+    int m_shownSite = -1;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "gui/sites/sitetester.h"
+#include "gui/web/browser.h"
+
+#include <QObject>
+
+class Database;
+class Prompter;
+class SiteListModel;
+class QAction;
+
+// The Test Sites command: runs a SiteTester over the ticked sites, shows its progress in the
+// command's caption and its verdict in a message. The command is open when Add Website is (a
+// project, no search on show), unless a test runs.
+class SiteTesting final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SiteTesting)
+
+public:
+    // dxTestSites is the command; dxImportBacklinks the command whose state it follows. sites is the
+    // selection's site list. All must outlive this object.
+    SiteTesting(Database &db, Prompter &prompter, BrowserFactory browsers, const SiteListModel &sites,
+        QAction *dxTestSites, QAction *dxImportBacklinks, QObject *parent = nullptr);
+
+    void dxTestSitesClick();
+    SiteTester &tester() { return *m_tester; }
+
+private:
+    void showProgress(int done, int total);
+    void showVerdict(const QList<SiteTester::Problem> &problems);
+
+    Prompter &m_prompter;
+    const SiteListModel &m_sites;
+    SiteTester *m_tester = nullptr;
+    QAction *m_dxTestSites = nullptr;
+    QAction *m_dxImportBacklinks = nullptr;
+};

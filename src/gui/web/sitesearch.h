@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/recipe/requestbuilder.h"
+#include "core/recipe/siterecipe.h"
+#include "gui/web/browser.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVector>
+
+#include <functional>
+
+class PageSettling;
+
+// One search of one site, from its recipe: the login request first when the site has one, then the
+// way given (the learnt request filled in, the request with fresh values from a visit of the form
+// page, or typing into the site's page), then, for a typed search that changes its page in place,
+// the page's settling. The search run, Test Sites and the check after learning all search a site
+// through it.
+//
+// The browsers come from the source given, which is asked once for the first page and, under the
+// Run policy, once more for the search after a login. Under the Trial policy the search owns them
+// (one browser, deleted with the search); under the Run policy they belong to whoever made them.
+//
+// finished is emitted once, unless the search is deleted first; it may come from inside one of a
+// browser's signals, or from start() itself, so a receiver deletes the search with deleteLater.
+class SiteSearch final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SiteSearch)
+
+public:
+    enum class Policy
+    {
+        // A search the user reads: the login page is a page of its own, and the search follows in a
+        // new browser as soon as the login's answer arrives; a form page that fails, or lacks a
+        // field, leaves the learnt values in the request. No time limit.
+        Run,
+        // A search out of sight that must tell whether the site still answers as learnt: one
+        // browser for every step, and each step must succeed. kTrialTimeoutMs to answer.
+        Trial
+    };
+
+    // Where the search is; also where it ended.
+    enum class Step
+    {
+        Idle,
+        Login, // the login request loads; the way starts once it has answered
+        FormPage, // the form page loads; its volatile fields go into the request then sent
+        ReadingForm, // the form page's fields are being read
+        TypingPage, // the page to type into loads
+        Typing, // the terms are being typed
+        Settling, // typed and set off: a navigation may follow, or the page changes in place
+        Search, // the search request (or the navigation a typed search set off) loads
+        Done
+    };
+
+    struct Result
+    {
+        // Why the search did not give a page, in a few words ("HTTP 403", "login: host not found",
+        // "not sent: not a web address", "the search field is gone"); empty when it did.
+        QString problem;
+        // The page the search ended on.
+        QString title;
+        QUrl url;
+        // The step it ended in.
+        Step step = Step::Search;
+        bool ok() const { return problem.isEmpty(); }
+    };
+
+    using BrowserSource = std::function<Browser *()>;
+
+    static constexpr int kTrialTimeoutMs = 30000;
+
+    SiteSearch(const SiteRecipe &recipe, SiteRecipe::Way way, const QVector<FieldValue> &values,
+        Policy policy, BrowserSource browsers, QObject *parent = nullptr);
+    ~SiteSearch() override;
+
+    // An address the search would send that is not a web address (the login's, the first page's or
+    // the filled request's), or empty when every one is.
+    QString unsendableAddress() const;
+    // The address the search loads first: the login's, the way's first page, or the filled request.
+    QString firstAddress() const;
+
+    void start();
+    // 0: no time limit. Set before start().
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+    Step step() const { return m_step; }
+    bool isDone() const { return m_step == Step::Done; }
+    // The search still works on its browser's page (a form step, typing, settling): the page must
+    // not be frozen.
+    bool holdsPage() const;
+    // The browser of the step under way (after a login under the Run policy, the search's).
+    Browser *browser() const { return m_browser; }
+    SiteRecipe::Way way() const { return m_way; }
+
+signals:
+    // A browser from the source was given its first address.
+    void pageStarted(Browser *browser);
+    // A typed search changes its page in place: what remains is watching it settle, which loads
+    // nothing.
+    void settlingStarted();
+    void finished(const SiteSearch::Result &result);
+
+private:
+    void takeBrowser();
+    void startWay();
+    void sendSearch(const FilledRequest &filled);
+    void loadEnded(Browser *browser, const LoadOutcome &outcome);
+    void loginAnswered();
+    void formRead(const QMap<QString, QString> &fresh);
+    void typed(bool ok, const QString &reason);
+    void navigateFirst(const QString &address, Step step);
+    void finish(const QString &problem);
+
+    SiteRecipe m_recipe;
+    SiteRecipe::Way m_way;
+    QVector<FieldValue> m_values;
+    Policy m_policy;
+    BrowserSource m_source;
+    FilledRequest m_filled;
+    QPointer<Browser> m_browser;
+    QPointer<Browser> m_loginBrowser; // under the Run policy, the login's own page
+    QTimer m_timeout;
+    PageSettling *m_settling = nullptr;
+    Step m_step = Step::Idle;
+    int m_timeoutMs = 0;
+};
+
+Q_DECLARE_METATYPE(SiteSearch::Result)

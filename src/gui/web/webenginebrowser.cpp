@@ -1,0 +1,537 @@
+#include "gui/web/webenginebrowser.h"
+
+#include "core/recipe/formentries.h"
+#include "gui/web/formcapture.h"
+#include "gui/web/typingplayer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <functional>
+#include <utility>
+
+// The resources are compiled into a static library: they must be pulled in by name. Registering
+// them again is harmless.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+QString resourceText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("Missing resource %s", qPrintable(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+QWebEngineScript applicationScript(const QString &name, const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+LoadOutcome outcomeOf(const QWebEngineLoadingInfo &info)
+{
+    LoadOutcome outcome;
+    outcome.url = info.url();
+    const bool httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    if (httpStatus)
+        outcome.httpStatus = info.errorCode();
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+        return outcome;
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+        outcome.kind = LoadOutcome::Kind::Stopped;
+    } else if (httpStatus && info.errorCode() >= 400) {
+        outcome.kind = LoadOutcome::Kind::HttpError;
+    } else if (info.errorCode() == -3) {
+        // The engine's "aborted": stopped, or replaced by another navigation.
+        outcome.kind = LoadOutcome::Kind::Stopped;
+    } else {
+        outcome.kind = LoadOutcome::Kind::NetworkError;
+        outcome.errorCode = info.errorCode();
+        outcome.errorText = describeNetworkError(info.errorCode(), info.errorString());
+    }
+    return outcome;
+}
+
+} // namespace
+
+// typingrecorder.js calls typingRecorded through the channel; only the top document has it.
+class TypingBridge final : public QObject
+{
+    Q_OBJECT
+
+public:
+    TypingBridge(std::function<void(const QString &)> sink, QObject *parent)
+        : QObject(parent)
+        , m_sink(std::move(sink))
+    {
+    }
+
+public slots:
+    void typingRecorded(const QString &recordJson) { m_sink(recordJson); }
+
+private:
+    std::function<void(const QString &)> m_sink;
+};
+
+// Runs on the GUI thread and holds each request until it returns: it only queues the report.
+class RequestWatcher final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit RequestWatcher(WebEngineBrowser *browser)
+        : QWebEngineUrlRequestInterceptor(browser)
+        , m_browser(browser)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        QMetaObject::invokeMethod(
+            m_browser,
+            [browser = m_browser, url = info.requestUrl(), method = info.requestMethod()] {
+                emit browser->requestMade(url, method);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    WebEngineBrowser *m_browser;
+};
+
+class BrowserPage final : public QWebEnginePage
+{
+public:
+    BrowserPage(QWebEngineProfile *profile, WebEngineBrowser *browser)
+        : QWebEnginePage(profile, nullptr)
+        , m_browser(browser)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        m_browser->navigationRequested(url, type == NavigationTypeFormSubmitted, isMainFrame);
+        return true;
+    }
+
+    // Every new window goes through newWindowRequested, where the browser's pop-up policy decides.
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+    void javaScriptAlert(const QUrl &origin, const QString &message) override
+    {
+        if (!m_browser->isSilent())
+            QWebEnginePage::javaScriptAlert(origin, message);
+    }
+    bool javaScriptConfirm(const QUrl &origin, const QString &message) override
+    {
+        return !m_browser->isSilent() && QWebEnginePage::javaScriptConfirm(origin, message);
+    }
+    bool javaScriptPrompt(
+        const QUrl &origin, const QString &message, const QString &defaultValue, QString *result) override
+    {
+        return !m_browser->isSilent()
+            && QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
+    }
+    // Pages' console output is theirs, not ours to print.
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override
+    {
+    }
+
+private:
+    WebEngineBrowser *m_browser;
+};
+
+WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
+    : Browser(parent)
+{
+    initResources();
+    m_formCapture = new FormCapture(this);
+    connect(m_formCapture, &FormCapture::report, this,
+        [this](const QUrl &url, const QByteArray &body, bool isMainFrame, const SentForm &sent) {
+            emit beforeNavigate(url, body, isMainFrame, sent);
+        });
+    m_view = new QWebEngineView(this);
+    m_page = new BrowserPage(profile, this);
+    // The view owns the page, so the page goes with the view.
+    m_page->setParent(m_view);
+    m_view->setPage(m_page);
+    m_typingPlayer = new TypingPlayer(m_view, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+
+    auto *channel = new QWebChannel(m_page);
+    m_formCapture->listenOn(channel);
+    channel->registerObject(QStringLiteral("korvaltTyping"),
+        new TypingBridge([this](const QString &recordJson) { emit typingRecorded(recordJson); }, channel));
+    m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    m_page->scripts().insert(applicationScript(QStringLiteral("korvalt-qwebchannel"),
+        resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
+    m_page->scripts().insert(applicationScript(
+        QStringLiteral("korvalt-channel"), resourceText(QStringLiteral(":/js/channel.js"))));
+    m_page->scripts().insert(applicationScript(
+        QStringLiteral("korvalt-formcapture"), resourceText(QStringLiteral(":/js/formcapture.js"))));
+    QWebEngineScript recorder = applicationScript(
+        QStringLiteral("korvalt-typingrecorder"), resourceText(QStringLiteral(":/js/typingrecorder.js")));
+    recorder.setRunsOnSubFrames(false);
+    m_page->scripts().insert(recorder);
+
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        if (m_staging)
+            return;
+        m_busy = true;
+        m_committed = false;
+        emit busyChanged(true);
+        reportHistory();
+    });
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        if (!m_staging)
+            emit progressChange(progress, 100);
+    });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (m_staging) {
+            m_staging = false;
+            m_blankEnding = true;
+            m_page->runJavaScript(
+                std::exchange(m_stagedScript, QString()), QWebEngineScript::ApplicationWorld);
+            return;
+        }
+        m_busy = false;
+        const QUrl url = m_page->url();
+        if (!std::exchange(m_committed, true))
+            emit navigateComplete(url);
+        emit documentComplete(url);
+        emit loadFinished(ok);
+        emit progressChange(0, 100);
+        emit busyChanged(false);
+        reportHistory();
+    });
+    // The page takes the address of a load when the load commits (checked on Qt 6.4: not before the
+    // answer has arrived, and after redirects). A load that keeps the address (a reload, a form
+    // posting to its own page) shows no change; its commit is told at the end of the load. The
+    // blank page an exact navigation starts from is nobody's business.
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (m_staging)
+            return;
+        if (m_busy && !std::exchange(m_committed, true))
+            emit navigateComplete(url);
+        reportHistory();
+        emit addressChanged(url);
+    });
+    // Told after loadFinished; for the blank starting page, after its loadFinished has already
+    // handed over to the real navigation.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.url() == QUrl(QStringLiteral("about:blank")) && (m_staging || m_blankEnding)) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                m_blankEnding = false;
+            return;
+        }
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            emit loadOutcome(outcomeOf(info));
+    });
+    connect(m_page, &QWebEnginePage::newWindowRequested, this,
+        [this](QWebEngineNewWindowRequest &request) { openPopup(request); });
+}
+
+WebEngineBrowser::~WebEngineBrowser()
+{
+    // The view, and the page it owns, go while this object is still whole: the page's signals
+    // and the form reports reach into it.
+    m_page->disconnect(this);
+    delete m_view;
+}
+
+void WebEngineBrowser::setFrozen(bool frozen)
+{
+    using State = QWebEnginePage::LifecycleState;
+    if (!frozen) {
+        if (m_page->lifecycleState() != State::Active)
+            m_page->setLifecycleState(State::Active);
+        return;
+    }
+    // The engine refuses to freeze a visible page, and a page still loading must go on; it also
+    // keeps some hidden pages active (playing sound, open developer tools).
+    if (m_busy || m_page->isVisible() || m_page->lifecycleState() != State::Active
+        || m_page->recommendedState() == State::Active)
+        return;
+    m_page->setLifecycleState(State::Frozen);
+}
+
+QWebEnginePage *WebEngineBrowser::page() const
+{
+    return m_page;
+}
+
+namespace {
+
+// The header lines of Browser::navigate as name and value.
+QList<QPair<QByteArray, QByteArray>> headerLines(const QString &headers)
+{
+    QList<QPair<QByteArray, QByteArray>> found;
+    const QStringList lines
+        = QString(headers).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    for (const QString &line : lines) {
+        const int colon = line.indexOf(u':');
+        if (colon > 0)
+            found.append({ line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1() });
+    }
+    return found;
+}
+
+// True when a QUrl would not carry address to the engine byte for byte, while the engine's own
+// parser reads it as a web address. Addresses with other characters keep the QUrl way, as before.
+bool needsExactNavigation(const QString &address)
+{
+    for (const QChar c : address) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return false;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return url.toEncoded() != address.toLatin1();
+}
+
+QJsonArray byteList(const QByteArray &bytes)
+{
+    QJsonArray list;
+    for (const char byte : bytes)
+        list.append(int(uchar(byte)));
+    return list;
+}
+
+// The call of a script that is a function expression, with arguments: the array's elements.
+QString callWith(const QJsonArray &arguments)
+{
+    const QByteArray json = QJsonDocument(arguments).toJson(QJsonDocument::Compact);
+    return u'(' + QString::fromUtf8(json.mid(1, json.size() - 2)) + u')';
+}
+
+} // namespace
+
+bool WebEngineBrowser::navigate(const QString &address, const QByteArray &body, const QString &headers)
+{
+    const QUrl url = QUrl::fromUserInput(address);
+    if (!url.isValid() || url.isEmpty())
+        return false;
+    m_staging = false;
+    if (needsExactNavigation(address)) {
+        navigateExactly(address, body, headers);
+        return true;
+    }
+    if (body.isEmpty()) {
+        m_page->load(url);
+        return true;
+    }
+    QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
+    for (const auto &header : headerLines(headers))
+        request.setHeader(header.first, header.second);
+    request.setPostData(body);
+    m_formCapture->expectOwnPost(body);
+    m_page->load(request);
+    return true;
+}
+
+// A form is the only way to post from a page, and it encodes its entries itself. In windows-1252
+// every byte is a character of its own and encodes back to that byte, so entries decoded from their
+// bytes in that charset and posted by a form with accept-charset windows-1252 are sent as exactly
+// those bytes, and escaped by the engine's own rules, which made the body in the first place. Only a
+// urlencoded piece without "=" comes back with one; a multipart body gets the engine's boundary.
+// The blank page stays in the history behind such a POST (a form cannot replace it); it is rare:
+// only an action whose own address holds escapes QUrl decodes takes this way.
+void WebEngineBrowser::navigateExactly(const QString &address, const QByteArray &body, const QString &headers)
+{
+    static const QString poster = resourceText(QStringLiteral(":/js/formposter.js"));
+    QJsonArray arguments { address };
+    if (!body.isEmpty()) {
+        QByteArray contentType;
+        for (const auto &header : headerLines(headers)) {
+            if (header.first.compare("content-type", Qt::CaseInsensitive) == 0)
+                contentType = header.second;
+        }
+        FormEntries entries;
+        QString enctype = QStringLiteral("application/x-www-form-urlencoded");
+        const QByteArray boundaryKey = QByteArrayLiteral("boundary=");
+        const qsizetype boundaryAt = contentType.indexOf(boundaryKey);
+        if (contentType.startsWith("multipart/form-data") && boundaryAt > 0
+            && multipartFormEntries(body, contentType.mid(boundaryAt + boundaryKey.size()), &entries)) {
+            enctype = QStringLiteral("multipart/form-data");
+        } else {
+            entries = formDecodeEntries(body);
+        }
+        QJsonArray list;
+        for (const auto &entry : std::as_const(entries))
+            list.append(QJsonArray { byteList(entry.first), byteList(entry.second) });
+        arguments << enctype << list;
+    }
+    m_stagedScript = poster + callWith(arguments);
+    m_busy = true;
+    emit busyChanged(true);
+    m_staging = true;
+    m_blankEnding = false;
+    m_page->load(QUrl(QStringLiteral("about:blank")));
+}
+
+void WebEngineBrowser::readFormFields(
+    const QString &locatorJson, const QStringList &names, std::function<void(QMap<QString, QString>)> done)
+{
+    static const QString reader = resourceText(QStringLiteral(":/js/formfields.js"));
+    QJsonObject locator = QJsonDocument::fromJson(locatorJson.toUtf8()).object();
+    const QString call
+        = QStringLiteral("(%1, %2)")
+              .arg(QString::fromUtf8(QJsonDocument(locator).toJson(QJsonDocument::Compact)),
+                  QString::fromUtf8(
+                      QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact)));
+    QPointer<WebEngineBrowser> self(this);
+    m_page->runJavaScript(reader + call, QWebEngineScript::ApplicationWorld,
+        [self, done = std::move(done)](const QVariant &result) {
+            if (!self)
+                return;
+            QMap<QString, QString> values;
+            const QVariantMap map = result.toMap();
+            for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+                values.insert(it.key(), it.value().toString());
+            done(values);
+        });
+}
+
+bool WebEngineBrowser::goBack()
+{
+    if (!m_page->history()->canGoBack())
+        return false;
+    m_page->triggerAction(QWebEnginePage::Back);
+    return true;
+}
+
+bool WebEngineBrowser::goForward()
+{
+    if (!m_page->history()->canGoForward())
+        return false;
+    m_page->triggerAction(QWebEnginePage::Forward);
+    return true;
+}
+
+void WebEngineBrowser::stop()
+{
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void WebEngineBrowser::refresh()
+{
+    m_page->triggerAction(QWebEnginePage::Reload);
+}
+
+QUrl WebEngineBrowser::locationUrl() const
+{
+    return m_page->url();
+}
+
+QString WebEngineBrowser::title() const
+{
+    // For a document without a title the engine gives its address instead.
+    const QString title = m_page->title();
+    const QUrl url = m_page->url();
+    if (title == url.toString() || title == url.toDisplayString()
+        || title == url.toString(QUrl::RemoveScheme).mid(2))
+        return QString();
+    return title;
+}
+
+void WebEngineBrowser::navigationRequested(const QUrl &url, bool formSubmitted, bool isMainFrame)
+{
+    if (m_staging)
+        return; // the blank page an exact navigation starts from
+    m_formCapture->navigationRequested(url, formSubmitted, isMainFrame);
+}
+
+void WebEngineBrowser::reportHistory()
+{
+    emit canGoBackChanged(m_page->history()->canGoBack());
+    emit canGoForwardChanged(m_page->history()->canGoForward());
+}
+
+void WebEngineBrowser::openPopup(QWebEngineNewWindowRequest &request)
+{
+    const bool open = m_popupsAllowed;
+    emit newWindow(request.requestedUrl(), open);
+    if (!open)
+        return; // a request nobody opens is dropped by the engine
+    // A window of its own, owned by this browser so it cannot outlive the profile.
+    auto *popup = new WebEngineBrowser(m_page->profile(), this);
+    popup->setWindowFlag(Qt::Window);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setPopupsAllowed(true);
+    popup->setSilent(m_silent);
+    const QRect geometry = request.requestedGeometry();
+    if (geometry.width() > 100 && geometry.height() > 100)
+        popup->resize(geometry.size());
+    else
+        popup->resize(1000, 720);
+    connect(popup->page(), &QWebEnginePage::titleChanged, popup, &QWidget::setWindowTitle);
+    connect(popup->page(), &QWebEnginePage::windowCloseRequested, popup, &QWidget::close);
+    request.openIn(popup->page());
+    popup->show();
+}
+
+#include "webenginebrowser.moc"
+
+// Checked on Qt 6.4 under the offscreen platform: key events sent to the view's render widget reach
+// the page without Qt focus, in a browser that was never shown and in a page of a QStackedWidget
+// that is not on show, once the engine's paint holding is off. With it on, a document that came
+// from a navigation to another site drops all input until it has painted once, and a view that is
+// not on show never paints. The first document of a view (and QInputMethodEvent text) is spared,
+// which hides the effect in a quick trial.
+void WebEngineBrowser::prepareEngine()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("PaintHolding"))
+        return;
+    const QByteArray disable = QByteArrayLiteral("--disable-features=");
+    const qsizetype at = flags.indexOf(disable);
+    if (at >= 0)
+        flags.insert(at + disable.size(), "PaintHolding,");
+    else
+        flags += " " + disable + "PaintHolding";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+void WebEngineBrowser::setWatchRequests(bool on)
+{
+    if (on && !m_requestWatcher)
+        m_requestWatcher = new RequestWatcher(this);
+    m_page->setUrlRequestInterceptor(on ? m_requestWatcher : nullptr);
+}
+
+void WebEngineBrowser::typeIntoPage(
+    const TypingRecord &record, const QStringList &values, std::function<void(bool, QString)> done)
+{
+    m_typingPlayer->play(record, values, std::move(done));
+}

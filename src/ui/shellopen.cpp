@@ -1,8 +1,0 @@
-#include "shellopen.h"
-
-#include <QDesktopServices>
-
-ShellOpener systemShellOpener()
-{
-    return [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-}

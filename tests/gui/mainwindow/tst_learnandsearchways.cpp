@@ -1,0 +1,150 @@
+// Every kind of loopback site is learnt in the main window's add-website dialog by typing the
+// placeholder into its page with real key events, as a user does; the background check picks the
+// way it is searched (its request, fresh form values, or typing into its page), and three searches
+// later, after every one-visit value has gone stale, each is accepted and shows its term.
+#include "core/store/siteextras.h"
+#include "gui/learn/addweb.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/search/resultspane.h"
+#include "gui/selection/searchfieldspanel.h"
+#include "gui/web/webenginebrowser.h"
+#include "httpserver.h"
+#include "mainwindowharness.h"
+#include "scriptedprompter.h"
+#include "trickysites.h"
+#include "webwait.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWebEnginePage>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TrickySites::Kind)
+
+namespace {
+
+// The user's own typing: the placeholder into the field named q (the page's first field), then
+// Enter or a click on #go, an input or a button.
+QString userTyping(const QString &page, bool enter, const QString &buttonTag)
+{
+    const QString submit = enter
+        ? QStringLiteral("{\"how\":\"enter\",\"field\":0}")
+        : QStringLiteral("{\"how\":\"click\",\"locator\":{\"id\":\"go\",\"tag\":\"%1\"}}").arg(buttonTag);
+    return QStringLiteral(
+        "{\"page\":\"%1\",\"fields\":[{\"value\":\"\",\"locator\":{\"name\":\"q\",\"index\":0}}],"
+        "\"submit\":%2}")
+        .arg(page, submit);
+}
+
+} // namespace
+
+class TestLearnAndSearchWays : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void learnTypedThenSearch_data();
+    void learnTypedThenSearch();
+};
+
+void TestLearnAndSearchWays::learnTypedThenSearch_data()
+{
+    QTest::addColumn<TrickySites::Kind>("kind");
+    QTest::addColumn<bool>("enter"); // the user sets the search off with Enter, else with a click
+    QTest::addColumn<bool>("byTyping"); // no request carries the placeholder as typed
+    QTest::addColumn<QString>("mode");
+
+    QTest::newRow("plain get form: its request") << TrickySites::Kind::Plain << true << false << QString();
+    QTest::newRow("post form, token spent on use: fresh values")
+        << TrickySites::Kind::Once << false << false << QStringLiteral("fresh");
+    QTest::newRow("get form, token of the session: fresh values")
+        << TrickySites::Kind::Session << true << false << QStringLiteral("fresh");
+    QTest::newRow("get form, session token under a plain name: fresh values")
+        << TrickySites::Kind::SessionKey << false << false << QStringLiteral("fresh");
+    QTest::newRow("view state of every load: fresh values")
+        << TrickySites::Kind::ViewState << false << false << QStringLiteral("fresh");
+    QTest::newRow("single-page search by fetch and pushState: typing")
+        << TrickySites::Kind::Spa << true << true << QStringLiteral("typing");
+    QTest::newRow("script posts JSON and changes neither address nor title: typing")
+        << TrickySites::Kind::SpaPost << false << true << QStringLiteral("typing");
+    QTest::newRow("submit handler lower-cases the term: typing")
+        << TrickySites::Kind::Lower << true << true << QStringLiteral("typing");
+    QTest::newRow("script adds a time stamp: the check picks typing")
+        << TrickySites::Kind::Stamp << false << false << QStringLiteral("typing");
+}
+
+void TestLearnAndSearchWays::learnTypedThenSearch()
+{
+    QFETCH(TrickySites::Kind, kind);
+    QFETCH(bool, enter);
+    QFETCH(bool, byTyping);
+    QFETCH(QString, mode);
+    const QByteArray path = TrickySites::path(kind);
+
+    HttpServer server;
+    QVERIFY(server.start());
+    TrickySites sites;
+    server.setHandler([&sites](const HttpServer::Request &request) { return sites.answer(request); });
+
+    MainWindowHarness h;
+    h.useRealBrowsers();
+    TfrmMain &window = h.start(QString(), QSize(1400, 900));
+    const QString page = server.url(QString::fromLatin1(path)).toString();
+    TfrmAddWebsite *dialog = h.openAddWebsite(QUrl(page));
+    QVERIFY(dialog);
+    Browser *learning = dialog->browser();
+    QTRY_COMPARE_WITH_TIMEOUT(learning->title(), QStringLiteral("Search | Shop"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->step(), TfrmAddWebsite::Step::PerformSearch, 20000);
+    bool typed = false;
+    const QString buttonTag
+        = kind == TrickySites::Kind::SpaPost ? QStringLiteral("button") : QStringLiteral("input");
+    learning->typeIntoPage(TypingRecord::fromJson(userTyping(page, enter, buttonTag)),
+        { QStringLiteral("ZPQ-SEARCH-TERM") }, [&typed](bool ok, const QString &reason) {
+            QVERIFY2(ok, qPrintable(reason));
+            typed = true;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(typed, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->step(), TfrmAddWebsite::Step::NameSite, 20000);
+    QCOMPARE(dialog->learntByTyping(), byTyping);
+    QVERIFY(!dialog->typingRecord().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->probingForm() && !dialog->checkingReplay(), 90000);
+    QCOMPARE(dialog->replayMode(), mode);
+    const QString said = dialog->findChild<QLabel *>(QStringLiteral("labReplayWay"))->text();
+    if (byTyping)
+        QVERIFY2(said.startsWith(QStringLiteral("Site learnt (by typing)")), qPrintable(said));
+    else if (mode == QLatin1String("fresh"))
+        QCOMPARE(said, QStringLiteral("This site uses a one-time token; Korvalt will load the form first."));
+    QVERIFY(h.saveLearntSite(dialog));
+    QCOMPARE(SiteRecipe::modeText(SiteExtras(window.database()).read(1).way), mode);
+
+    // Every value handed out while learning goes stale, as it would by the next day.
+    sites.forget();
+    for (const QString &term : { QStringLiteral("red shoes"), QStringLiteral("salt & pepper"),
+             QStringLiteral("caf\u00e9 cr\u00e8me \u65e5\u672c") }) {
+        sites.searchStatuses.clear();
+        sites.searchTerms.clear();
+        sites.pageVisits.clear();
+        window.searchFields().box(QStringLiteral("1"))->clear();
+        window.searchFields().box(QStringLiteral("1"))->setText(term);
+        window.resultsPane().bGoClick();
+        QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 30000);
+        QCOMPARE(sites.searchStatuses, QList<int> { 200 });
+        // Plain sites stay on the one-request path; the others load their page first.
+        QCOMPARE(sites.pageVisits.value(path), mode.isEmpty() ? 0 : 1);
+        const QString shown = kind == TrickySites::Kind::Lower ? term.toLower() : term;
+        QCOMPARE(sites.searchTerms, QStringList { shown });
+        auto *result = static_cast<WebEngineBrowser *>(window.resultsPane().currentBrowser())->page();
+        QTRY_COMPARE_WITH_TIMEOUT(runJavaScript(result,
+                                      QStringLiteral("document.getElementById('term') && "
+                                                     "document.getElementById('term').textContent"))
+                                      .toString(),
+            shown, 10000);
+    }
+    QVERIFY(h.prompter.shown.isEmpty());
+}
+
+KORVALT_WEB_TEST_MAIN(TestLearnAndSearchWays)
+#include "tst_learnandsearchways.moc"

@@ -1,0 +1,330 @@
+#include "core/store/textlines.h"
+#include "gui/mainwindow/searchmain.h"
+#include "gui/mainwindow/splash.h"
+#include "gui/project/projectlifecycle.h"
+#include "gui/search/resultspane.h"
+#include "gui/selection/searchfieldspanel.h"
+#include "gui/selection/siteselection.h"
+#include "mainwindowharness.h"
+#include "projectfixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void reopenedProjectWithNothingTickedShowsItsSites_data();
+    void reopenedProjectWithNothingTickedShowsItsSites();
+    void dialogCommandsKeepTheirEllipsis();
+    void resultKeys_data();
+    void resultKeys();
+    void resultKeysDoNothingOutsideASearch();
+    void quitKeyAsksAboutUnsavedChanges();
+    void tabStaysOutOfTheRibbon();
+    void siteButtonsStayAfterASave();
+    void aboutBoxTellsVersionsAndCloses();
+    void progressBarOnlyWhileLoading();
+
+private:
+    TfrmMain &startSearch();
+    QList<FakeBrowser *> liveBrowsers() const;
+
+private:
+    std::unique_ptr<MainWindowHarness> m_h;
+};
+
+void TestMainWindow::init()
+{
+    m_h = std::make_unique<MainWindowHarness>();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_h.reset();
+}
+
+void TestMainWindow::reopenedProjectWithNothingTickedShowsItsSites_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Open Project") << QStringLiteral("open");
+    QTest::newRow("recent list") << QStringLiteral("recent");
+    QTest::newRow("command line of a second copy") << QStringLiteral("outside");
+}
+
+void TestMainWindow::reopenedProjectWithNothingTickedShowsItsSites()
+{
+    QFETCH(QString, route);
+    const QString project
+        = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), { QStringLiteral("Auctions") },
+            { { QStringLiteral("Site One"), 2 }, { QStringLiteral("Site Two"), 1 } });
+    TextLines::write(m_h->filePath(QStringLiteral("mru.txt")), { project });
+    TfrmMain &w = m_h->start();
+    QCOMPARE(w.selection().sites().count(), 2);
+
+    // The user unticks every category: no site is listed.
+    auto *categories = w.findChild<QListWidget *>(QStringLiteral("chkCategories"));
+    QVERIFY(categories);
+    QCOMPARE(categories->count(), 2);
+    for (int i = 0; i < categories->count(); ++i)
+        categories->item(i)->setCheckState(Qt::Unchecked);
+    QCOMPARE(w.selection().sites().count(), 0);
+
+    if (route == QLatin1String("open")) {
+        m_h->prompter.fileNames << project;
+        w.lifecycle().dxOpenProjectClick();
+    } else if (route == QLatin1String("recent")) {
+        auto *pane = w.findChild<QListWidget *>(QStringLiteral("dxBarApplicationMenu1ExtraPane"));
+        QVERIFY(pane);
+        QCOMPARE(pane->item(0)->text(), project);
+        emit pane->itemClicked(pane->item(0));
+    } else {
+        w.activateFromOutside(project);
+    }
+
+    QVERIFY2(m_h->prompter.shown.isEmpty(), qPrintable(m_h->prompter.shown.join(QLatin1Char('\n'))));
+    QCOMPARE(w.lifecycle().projectFileName(), project);
+    QCOMPARE(w.selection().tickedCategoryIds(), (QStringList { QStringLiteral("2"), QStringLiteral("1") }));
+    QCOMPARE(w.selection().sites().count(), 2);
+}
+
+void TestMainWindow::dialogCommandsKeepTheirEllipsis()
+{
+    TfrmMain &w = m_h->create();
+    auto *action = w.findChild<QAction *>(QStringLiteral("dxSaveProjectAs"));
+    QVERIFY(action);
+    int buttons = 0;
+    for (QToolButton *button : w.findChildren<QToolButton *>()) {
+        if (button->defaultAction() != action || button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
+        ++buttons;
+        QCOMPARE(button->text(), QStringLiteral("Save Project As..."));
+    }
+    QCOMPARE(buttons, 2); // the ribbon and the application menu
+    // Enabling and disabling hands the action's texts to its buttons again.
+    action->setEnabled(false);
+    action->setEnabled(true);
+    auto *ribbonButton = w.findChild<QToolButton *>(QStringLiteral("dxSaveProjectAs"));
+    QVERIFY(ribbonButton);
+    QCOMPARE(ribbonButton->text(), QStringLiteral("Save Project As..."));
+}
+
+TfrmMain &TestMainWindow::startSearch()
+{
+    const QString project = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), {},
+        { { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 }, { QStringLiteral("C"), 1 } });
+    TfrmMain &w = m_h->start(project, QSize(1400, 900));
+    QApplication::setActiveWindow(&w);
+    if (!QTest::qWaitForWindowActive(&w))
+        qWarning("the window did not become active");
+    if (QLineEdit *box = w.searchFields().box(QStringLiteral("1")))
+        box->setText(QStringLiteral("term"));
+    w.searchRun().setLoadLimits(100, 100);
+    w.resultsPane().bGoClick();
+    // Every site's turn, so that the keys meet a browser on each.
+    if (!QTest::qWaitFor([&w] { return w.searchRun().waitingCount() == 0; }))
+        qWarning("sites still wait for their turn");
+    return w;
+}
+
+QList<FakeBrowser *> TestMainWindow::liveBrowsers() const
+{
+    QList<FakeBrowser *> live;
+    for (const auto &b : m_h->fakeBrowsers.created) {
+        if (b)
+            live << b.data();
+    }
+    return live;
+}
+
+void TestMainWindow::resultKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("row"); // the searched site on show afterwards
+    QTest::addColumn<QString>("call"); // what the browser on show was asked to do
+
+    const int ctrl = Qt::ControlModifier;
+    const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("Ctrl+Tab: next site") << int(Qt::Key_Tab) << ctrl << 1 << QString();
+    QTest::newRow("Ctrl+PgDn: next site") << int(Qt::Key_PageDown) << ctrl << 1 << QString();
+    QTest::newRow("Ctrl+Shift+Tab: previous, wrapping")
+        << int(Qt::Key_Backtab) << ctrlShift << 2 << QString();
+    QTest::newRow("Ctrl+PgUp: previous, wrapping") << int(Qt::Key_PageUp) << ctrl << 2 << QString();
+    QTest::newRow("Alt+Left: back") << int(Qt::Key_Left) << int(Qt::AltModifier) << 0
+                                    << QStringLiteral("back");
+    QTest::newRow("Alt+Right: forward")
+        << int(Qt::Key_Right) << int(Qt::AltModifier) << 0 << QStringLiteral("forward");
+    QTest::newRow("F5: reload") << int(Qt::Key_F5) << 0 << 0 << QStringLiteral("refresh");
+    QTest::newRow("Ctrl+R: reload") << int(Qt::Key_R) << ctrl << 0 << QStringLiteral("refresh");
+    QTest::newRow("Escape: stop") << int(Qt::Key_Escape) << 0 << 0 << QStringLiteral("stop");
+    QTest::newRow("Ctrl+L: address") << int(Qt::Key_L) << ctrl << 0 << QStringLiteral("address");
+}
+
+void TestMainWindow::resultKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, row);
+    QFETCH(QString, call);
+
+    TfrmMain &w = startSearch();
+    QVERIFY(w.resultsPane().inSearchMode());
+    auto *searched = w.findChild<QListWidget *>(QStringLiteral("lstSelectSite"));
+    QCOMPARE(searched->count(), 3);
+    QCOMPARE(searched->currentRow(), 0);
+    auto *shown = qobject_cast<FakeBrowser *>(w.resultsPane().currentBrowser());
+    QVERIFY(shown);
+    emit shown->canGoBackChanged(true);
+    emit shown->canGoForwardChanged(true);
+    shown->finishLoad(QUrl(QStringLiteral("http://a.test/found")), QStringLiteral("A"));
+    if (call == QLatin1String("stop"))
+        shown->navigate(QStringLiteral("http://a.test/next"));
+
+    QTest::keyClick(&w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(searched->currentRow(), row);
+    QCOMPARE(w.resultsPane().currentSiteIndex(), row);
+    for (FakeBrowser *b : liveBrowsers()) {
+        const bool asked = b == shown;
+        QCOMPARE(b->backCalls, asked && call == QLatin1String("back") ? 1 : 0);
+        QCOMPARE(b->forwardCalls, asked && call == QLatin1String("forward") ? 1 : 0);
+        QCOMPARE(b->refreshCalls, asked && call == QLatin1String("refresh") ? 1 : 0);
+        QCOMPARE(b->stopCalls, asked && call == QLatin1String("stop") ? 1 : 0);
+    }
+    auto *edLink2 = w.findChild<QLineEdit *>(QStringLiteral("edLink2"));
+    QCOMPARE(edLink2->hasFocus(), call == QLatin1String("address"));
+    if (call == QLatin1String("address"))
+        QCOMPARE(edLink2->selectedText(), QStringLiteral("http://a.test/found"));
+}
+
+void TestMainWindow::resultKeysDoNothingOutsideASearch()
+{
+    TfrmMain &w = startSearch();
+    auto *shown = qobject_cast<FakeBrowser *>(w.resultsPane().currentBrowser());
+    QVERIFY(shown);
+    // Nothing loads: Stop is disabled, and so is its key.
+    shown->finishLoad(QUrl(QStringLiteral("http://a.test/found")), QStringLiteral("A"));
+    QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("bStop1"))->isEnabled());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QCOMPARE(shown->stopCalls, 0);
+
+    w.findChild<QPushButton *>(QStringLiteral("cxSearchAgain"))->click();
+    QVERIFY(!w.resultsPane().inSearchMode());
+    QTest::keyClick(&w, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(&w, Qt::Key_F5);
+    QVERIFY(!w.resultsPane().inSearchMode());
+    for (FakeBrowser *b : liveBrowsers())
+        QCOMPARE(b->refreshCalls, 0);
+}
+
+void TestMainWindow::quitKeyAsksAboutUnsavedChanges()
+{
+    TfrmMain &w = startSearch();
+    w.SetDirty();
+    m_h->prompter.clear();
+    m_h->prompter.answers << false;
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_h->prompter.shown, QStringList { QStringLiteral("Save Changes to Active Project?") });
+    QVERIFY(!w.isVisible());
+}
+
+void TestMainWindow::tabStaysOutOfTheRibbon()
+{
+    TfrmMain &w = startSearch();
+    w.findChild<QPushButton *>(QStringLiteral("cxSearchAgain"))->click();
+    QLineEdit *box = w.searchFields().box(QStringLiteral("1"));
+    QVERIFY(box);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.findChild<QWidget *>(QStringLiteral("bGo")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.findChild<QWidget *>(QStringLiteral("chkDisablePopups")));
+
+    // Round the whole window: never a ribbon control.
+    auto *ribbon = w.findChild<QWidget *>(QStringLiteral("dxRibbon"));
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(!ribbon->isAncestorOf(focus), qPrintable(focus->objectName()));
+    }
+}
+
+void TestMainWindow::siteButtonsStayAfterASave()
+{
+    const QString project = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), {},
+        { { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
+    TfrmMain &w = m_h->start(project);
+    auto *sites = w.findChild<QListView *>(QStringLiteral("lstSites"));
+    sites->setCurrentIndex(sites->model()->index(1, 0));
+    w.selection().lstSitesClick();
+    auto *strip = w.findChild<QWidget *>(QStringLiteral("panRecordCount"));
+    QVERIFY(strip->isVisible());
+    w.SetDirty();
+    w.lifecycle().dxSaveProjectClick();
+    QCOMPARE(m_h->prompter.shown, QStringList { QStringLiteral("Project Saved!") });
+    QVERIFY(strip->isVisible());
+    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("cxEditSite"))->isVisible());
+    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("cxDeleteSite"))->isVisible());
+}
+
+void TestMainWindow::aboutBoxTellsVersionsAndCloses()
+{
+    const QString details = TfrmMain::aboutDetails();
+    for (const QString &part : { QStringLiteral("Version 1.0.0"), QStringLiteral("Licence: Proprietary"),
+             QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("Chromium ") })
+        QVERIFY2(details.contains(part), qPrintable(details));
+
+    TfrmMain &w = m_h->create();
+    TfrmSplash *splash = w.splash();
+    auto *close = splash->findChild<QPushButton *>(QStringLiteral("bClose"));
+    auto *lines = splash->findChild<QLabel *>(QStringLiteral("labAbout"));
+    QVERIFY(close && lines);
+    QVERIFY(!close->isVisibleTo(splash));
+    splash->setAboutDetails(details);
+    splash->show();
+    QVERIFY(close->isVisible());
+    QCOMPARE(lines->text(), details);
+    close->click();
+    QVERIFY(!splash->isVisible());
+    splash->setAboutDetails(QString());
+    QVERIFY(!close->isVisibleTo(splash));
+    QVERIFY(!lines->isVisibleTo(splash));
+}
+
+void TestMainWindow::progressBarOnlyWhileLoading()
+{
+    TfrmMain &w = startSearch();
+    auto *bar = w.findChild<QProgressBar *>(QStringLiteral("pb"));
+    auto *stop = w.findChild<QToolButton *>(QStringLiteral("bStop1"));
+    auto *shown = qobject_cast<FakeBrowser *>(w.resultsPane().currentBrowser());
+    QVERIFY(bar && stop && shown);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(stop->isEnabled()); // the page is loading
+    emit shown->progressChange(40, 100);
+    QVERIFY(bar->isVisible());
+    emit shown->progressChange(100, 100);
+    shown->finishLoad(QUrl(QStringLiteral("http://a.test/found")), QStringLiteral("A"));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!stop->isEnabled());
+    shown->navigate(QStringLiteral("http://a.test/next"));
+    QVERIFY(stop->isEnabled());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
