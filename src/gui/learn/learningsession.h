@@ -16,7 +16,7 @@
 class ReplayWayCheck;
 
 // Learns one site's search from the user's own search in a browser that the session watches: the
-// request that carried the placeholders (see catalogue/learner.h), or, when no request did, where
+// request that carried the placeholders (see core/recipe/learner.h), or, when no request did, where
 // the placeholders were typed and how the search was set off. Once a request is learnt, a second
 // visit of the form's page, out of sight, tells the form's volatile fields, and the learnt search
 // is repeated in the background to decide how the site is to be searched (ReplayWayCheck).
