@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -236,7 +237,7 @@ void ResultsPane::addNotSentPage(int siteIndex, const QString &address)
     QWidget *page = notSentPage(address, m_w.pcBrowsers);
     m_w.pcBrowsers->addWidget(page);
     m_pages.append({ page, nullptr, siteIndex, {} });
-    if (siteIndex == m_currentSiteIndex && m_w.lstSelectSite->currentRow() >= 0)
+    if (siteIndex == m_currentSiteIndex && !m_choosing && m_w.lstSelectSite->currentRow() >= 0)
         SetBrowserVisible(siteIndex, true);
 }
 
@@ -244,7 +245,7 @@ void ResultsPane::pageStarted(int siteIndex, Browser *browser)
 {
     Q_UNUSED(browser)
     // The site on show shows its newest page: its first, or its search once logged in.
-    if (siteIndex == m_currentSiteIndex && m_w.lstSelectSite->currentRow() >= 0)
+    if (siteIndex == m_currentSiteIndex && !m_choosing && m_w.lstSelectSite->currentRow() >= 0)
         SetBrowserVisible(siteIndex, true);
 }
 
@@ -367,7 +368,11 @@ void ResultsPane::lstSelectSiteClick()
     const int siteIndex = m_relativeIndex.at(row);
     const QPointer<Browser> before = m_currentBrowser;
     m_currentSiteIndex = siteIndex;
-    m_run->setShownSite(siteIndex);
+    {
+        // A waiting site starts now; its page is shown once, below.
+        const QScopedValueRollback choosing(m_choosing, true);
+        m_run->setShownSite(siteIndex);
+    }
     SetBrowserVisible(siteIndex, true);
     if (before && before != m_currentBrowser && mayFreeze(before))
         before->setFrozen(true);

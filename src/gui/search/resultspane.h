@@ -173,5 +173,6 @@ private:
     int m_currentSiteIndex = 0;
     QPointer<Browser> m_currentBrowser;
     bool m_searchMode = false;
+    bool m_choosing = false; // lstSelectSiteClick is choosing a site: it shows the site's page itself
     QAction *m_closeResult = nullptr;
 };
