@@ -1,0 +1,146 @@
+// One site's search from its recipe, in fake browsers: where the Run and Trial policies part.
+#include "fakebrowser.h"
+#include "gui/web/sitesearch.h"
+
+#include <QSignalSpy>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+LoadOutcome outcome(int status)
+{
+    LoadOutcome o;
+    o.kind = status >= 400 ? LoadOutcome::Kind::HttpError : LoadOutcome::Kind::Loaded;
+    o.httpStatus = status;
+    return o;
+}
+
+const QVector<FieldValue> kValues { { QStringLiteral("ZPQ-SEARCH-TERM"), QStringLiteral("gold") } };
+
+} // namespace
+
+Q_DECLARE_METATYPE(SiteSearch::Policy)
+
+class TestSiteSearch final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loginFirst_data();
+    void loginFirst();
+    void formPageTrouble_data();
+    void formPageTrouble();
+};
+
+void TestSiteSearch::loginFirst_data()
+{
+    QTest::addColumn<SiteSearch::Policy>("policy");
+    QTest::addColumn<int>("loginStatus");
+    QTest::addColumn<int>("browsers"); // made by the search's end
+    QTest::addColumn<QString>("problem");
+    // A run shows the login page and searches in a page of its own as soon as the login answers;
+    // a trial logs in and searches in one browser, and only after a login that loaded.
+    QTest::newRow("run") << SiteSearch::Policy::Run << 200 << 2 << QString();
+    QTest::newRow("run, the login fails: the search goes on")
+        << SiteSearch::Policy::Run << 500 << 2 << QString();
+    QTest::newRow("trial") << SiteSearch::Policy::Trial << 200 << 1 << QString();
+    QTest::newRow("trial, the login fails: no search")
+        << SiteSearch::Policy::Trial << 500 << 1 << QStringLiteral("login: HTTP 500");
+}
+
+void TestSiteSearch::loginFirst()
+{
+    QFETCH(SiteSearch::Policy, policy);
+    QFETCH(int, loginStatus);
+    QFETCH(int, browsers);
+    QFETCH(QString, problem);
+
+    SiteRecipe recipe;
+    recipe.addressTemplate = QStringLiteral("http://m.test/find?q=[ZPQ-SEARCH-TERM]");
+    recipe.loginAddress = QStringLiteral("http://m.test/login");
+    recipe.loginBody = QStringLiteral("user=me");
+    QWidget host;
+    FakeBrowserFactory factory;
+    SiteSearch search(recipe, recipe.searchWay(), kValues, policy, [&] { return factory.factory()(&host); });
+    QSignalSpy finished(&search, &SiteSearch::finished);
+    QSignalSpy started(&search, &SiteSearch::pageStarted);
+    QCOMPARE(search.firstAddress(), recipe.loginAddress);
+    search.start();
+    FakeBrowser *login = factory.latest();
+    QCOMPARE(login->navigations.first().address, recipe.loginAddress);
+    QCOMPARE(login->navigations.first().body, QByteArray("user=me"));
+    login->finishLoad(QUrl(recipe.loginAddress), QStringLiteral("Welcome"), outcome(loginStatus));
+    if (problem.isEmpty()) {
+        FakeBrowser *found = factory.latest();
+        QCOMPARE(found->navigations.last().address, QStringLiteral("http://m.test/find?q=gold"));
+        found->finishLoad(QUrl(found->navigations.last().address), QStringLiteral("Found"), outcome(200));
+    }
+    QCOMPARE(finished.size(), 1);
+    const auto result = finished.first().first().value<SiteSearch::Result>();
+    QCOMPARE(result.problem, problem);
+    QCOMPARE(int(factory.created.size()), browsers);
+    QCOMPARE(int(started.size()), browsers);
+    QVERIFY(search.isDone());
+}
+
+void TestSiteSearch::formPageTrouble_data()
+{
+    QTest::addColumn<SiteSearch::Policy>("policy");
+    QTest::addColumn<int>("formStatus");
+    QTest::addColumn<bool>("fieldThere");
+    QTest::addColumn<QString>("sent"); // the search request sent; empty for none
+    QTest::addColumn<QString>("problem");
+    const QString fresh = QStringLiteral("http://f.test/find?q=gold&csrf=new");
+    const QString learnt = QStringLiteral("http://f.test/find?q=gold&csrf=old");
+    QTest::newRow("run, fresh value") << SiteSearch::Policy::Run << 200 << true << fresh << QString();
+    QTest::newRow("trial, fresh value") << SiteSearch::Policy::Trial << 200 << true << fresh << QString();
+    // A run does what it can; a trial says what is wrong.
+    QTest::newRow("run, the form page fails: the learnt request")
+        << SiteSearch::Policy::Run << 503 << true << learnt << QString();
+    QTest::newRow("trial, the form page fails")
+        << SiteSearch::Policy::Trial << 503 << true << QString() << QStringLiteral("form page: HTTP 503");
+    QTest::newRow("run, the field is gone: its learnt value")
+        << SiteSearch::Policy::Run << 200 << false << learnt << QString();
+    QTest::newRow("trial, the field is gone") << SiteSearch::Policy::Trial << 200 << false << QString()
+                                              << QStringLiteral("the form page no longer has the field csrf");
+}
+
+void TestSiteSearch::formPageTrouble()
+{
+    QFETCH(SiteSearch::Policy, policy);
+    QFETCH(int, formStatus);
+    QFETCH(bool, fieldThere);
+    QFETCH(QString, sent);
+    QFETCH(QString, problem);
+
+    SiteRecipe recipe;
+    recipe.addressTemplate = QStringLiteral("http://f.test/find?q=[ZPQ-SEARCH-TERM]&csrf=old");
+    recipe.formPage = QStringLiteral("http://f.test/");
+    recipe.formLocator = QStringLiteral("{\"index\":0}");
+    recipe.volatileFields = QStringList { QStringLiteral("csrf") };
+    recipe.way = SiteRecipe::Way::Fresh;
+    QCOMPARE(recipe.searchWay(), SiteRecipe::Way::Fresh);
+    QWidget host;
+    FakeBrowserFactory factory;
+    SiteSearch search(recipe, recipe.searchWay(), kValues, policy, [&] { return factory.factory()(&host); });
+    QSignalSpy finished(&search, &SiteSearch::finished);
+    search.start();
+    FakeBrowser *b = factory.latest();
+    QCOMPARE(b->navigations.first().address, recipe.formPage);
+    if (fieldThere)
+        b->formFields.insert(QStringLiteral("csrf"), QStringLiteral("new"));
+    QVERIFY(search.holdsPage()); // not to be frozen while its form is read
+    b->finishLoad(QUrl(recipe.formPage), QStringLiteral("Search"), outcome(formStatus));
+    if (!sent.isEmpty()) {
+        QTRY_COMPARE(b->navigations.size(), 2);
+        QCOMPARE(b->navigations.at(1).address, sent);
+        b->finishLoad(QUrl(sent), QStringLiteral("Found"), outcome(200));
+    }
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().value<SiteSearch::Result>().problem, problem);
+    QCOMPARE(int(factory.created.size()), 1);
+}
+
+QTEST_MAIN(TestSiteSearch)
+#include "tst_sitesearch.moc"
