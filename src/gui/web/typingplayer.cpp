@@ -212,7 +212,11 @@ void TypingPlayer::typeNextField(const std::shared_ptr<Run> &run)
             ++expected;
         }
         for (const QString &character : keyTexts(text)) {
-            sendKey(keyFor(character), character == QLatin1String("\n") ? QStringLiteral("\r") : character);
+            if (character.size() > 1)
+                typeSurrogatePair(character);
+            else
+                sendKey(
+                    keyFor(character), character == QLatin1String("\n") ? QStringLiteral("\r") : character);
             ++expected;
         }
         // The next field may be focused only once the page has handled these keys: script and input
@@ -289,6 +293,20 @@ void TypingPlayer::submit(const std::shared_ptr<Run> &run)
                 run->finish(false, QStringLiteral("the search button is gone"));
         });
     });
+}
+
+void TypingPlayer::typeSurrogatePair(const QString &text)
+{
+    // A key event carries one UTF-16 unit to the page: a character beyond U+FFFF given whole would
+    // arrive cut to its low 16 bits. Its two halves are pressed one after the other, which the
+    // engine joins into the one character, and released once.
+    QWidget *target = m_view->focusProxy();
+    for (const QChar unit : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(unit));
+        QCoreApplication::sendEvent(target, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
 }
 
 void TypingPlayer::sendKey(int key, const QString &text)

@@ -75,6 +75,8 @@ private:
     void submit(const std::shared_ptr<Run> &run);
     void clickAt(const QPointF &point);
     void sendKey(int key, const QString &text);
+    // Types one character beyond U+FFFF (a surrogate pair).
+    void typeSurrogatePair(const QString &text);
 
     QWebEngineView *m_view;
     QElapsedTimer m_clock;

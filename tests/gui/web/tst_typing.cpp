@@ -152,6 +152,10 @@ void TestTyping::typesExactTextsAsTrustedKeys_data()
     QTest::newRow("plus, equals, quotes, spaces") << R"(a+b="c" d)";
     QTest::newRow("accented") << QString::fromUtf8("Ünïcödé façade");
     QTest::newRow("CJK") << QString::fromUtf8("日本語");
+    // A key event carries 16 bits: a character beyond them is pressed as its two halves.
+    QTest::newRow("emoji and euro") << QString::fromUtf8("😀 €5");
+    QTest::newRow("beyond the basic plane") << QString::fromUtf8("𠀋");
+    QTest::newRow("combining accent") << QStringLiteral("e\u0301");
     QTest::newRow("empty") << "";
 }
 
@@ -188,14 +192,15 @@ void TestTyping::typesExactTextsAsTrustedKeys()
     QCOMPARE(browser->locationUrl(), address);
 
     // Every key event the page saw was trusted: one keydown, input and keyup for each character
-    // and for the Backspace that emptied the old text.
+    // and for the Backspace that emptied the old text; a character beyond U+FFFF is two keydowns
+    // (its halves) and one keyup.
     const QStringList log
         = runJavaScript(browser->page(), "log.join(' ')").toString().split(u' ', Qt::SkipEmptyParts);
     QVERIFY2(
         std::all_of(log.cbegin(), log.cend(), [](const QString &entry) { return entry.endsWith(":true"); }),
         qPrintable(log.join(u' ')));
     const qsizetype keys = QStringView(text).toUcs4().size() + 1;
-    QCOMPARE(log.count("keydown:true"), keys);
+    QCOMPARE(log.count("keydown:true"), text.size() + 1);
     QCOMPARE(log.count("keyup:true"), keys);
     QVERIFY(log.count("input:true") >= 1);
 }
