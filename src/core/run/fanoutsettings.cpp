@@ -20,6 +20,8 @@ FanOutSettings FanOutSettings::read(const QString &configFolder)
             settings.maxLoads = value;
         else if (key == QLatin1String("max_loads_per_host"))
             settings.maxLoadsPerHost = value;
+        else if (key == QLatin1String("timeout_seconds"))
+            settings.timeoutSeconds = value;
         else if (key == QLatin1String("renderer_processes"))
             settings.rendererProcesses = value;
     }
@@ -33,5 +35,6 @@ bool FanOutSettings::write(const QString &configFolder) const
     return TextLines::write(configFolder + QLatin1String(kFileName),
         { QStringLiteral("max_loads=%1").arg(maxLoads),
             QStringLiteral("max_loads_per_host=%1").arg(maxLoadsPerHost),
+            QStringLiteral("timeout_seconds=%1").arg(timeoutSeconds),
             QStringLiteral("renderer_processes=%1").arg(rendererProcesses) });
 }

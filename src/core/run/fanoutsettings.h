@@ -4,15 +4,17 @@
 
 #include <QString>
 
-// fanout.txt in the config folder: how many result pages load at once, overall and per host, and
-// how many engine processes the sites share (0: a process per site; read at start). A line the user
-// mistyped (no "=", not a number, below 1) keeps the default; unknown keys are ignored.
+// fanout.txt in the config folder: how many result pages load at once, overall and per host, how
+// long a site's search may take before it is stopped as timed out, and how many engine processes the
+// sites share (0: a process per site; read at start). A line the user mistyped (no "=", not a
+// number, below 1) keeps the default; unknown keys are ignored.
 struct FanOutSettings
 {
     static constexpr const char *kFileName = "fanout.txt";
 
     int maxLoads = FanOutQueue::kDefaultMaxLoads;
     int maxLoadsPerHost = FanOutQueue::kDefaultMaxLoadsPerHost;
+    int timeoutSeconds = 30;
     int rendererProcesses = 0;
 
     // configFolder ends with a slash. A missing or unreadable file gives the defaults.

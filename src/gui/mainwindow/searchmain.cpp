@@ -523,6 +523,7 @@ void TfrmMain::readFanOutSettings()
 {
     m_fanOut = FanOutSettings::read(configFolder());
     m_search->run().setLoadLimits(m_fanOut.maxLoads, m_fanOut.maxLoadsPerHost);
+    m_search->run().setTimeoutMs(m_fanOut.timeoutSeconds * 1000);
 }
 
 void TfrmMain::writeFanOutSettings()

@@ -599,19 +599,7 @@ void ResultsPane::closeResult(int searchedPosition)
     const int siteIndex = m_relativeIndex.at(searchedPosition);
     const bool wasShown = m_w.lstSelectSite->currentRow() == searchedPosition;
     m_run->closeSite(siteIndex);
-    for (int i = int(m_pages.size()) - 1; i >= 0; --i) {
-        if (m_pages.at(i).siteIndex != siteIndex)
-            continue;
-        const ResultPage page = m_pages.takeAt(i);
-        if (page.browser == m_currentBrowser) {
-            m_currentBrowser = nullptr;
-            m_w.toolbar->bind(nullptr);
-        }
-        if (page.page) {
-            m_w.pcBrowsers->removeWidget(page.page);
-            delete page.page.data();
-        }
-    }
+    deletePages(siteIndex);
     m_relativeIndex.remove(searchedPosition);
     m_entries->remove(searchedPosition);
     showSummary();
@@ -656,8 +644,42 @@ void ResultsPane::lstSelectSiteContextMenu(const QPoint &pos)
     if (row < 0 || !m_searchMode)
         return;
     QMenu menu(m_w.lstSelectSite);
+    QAction *retry = menu.addAction(tr("Retry"));
+    retry->setEnabled(pageState(row) == PageState::Failed);
     QAction *close = menu.addAction(m_closeResult->text());
     close->setShortcut(m_closeResult->shortcut());
-    if (menu.exec(m_w.lstSelectSite->viewport()->mapToGlobal(pos)) == close)
+    QAction *chosen = menu.exec(m_w.lstSelectSite->viewport()->mapToGlobal(pos));
+    if (chosen == close)
         closeResult(row);
+    else if (chosen == retry)
+        retryResult(row);
+}
+
+void ResultsPane::retryResult(int searchedPosition)
+{
+    if (searchedPosition < 0 || searchedPosition >= m_relativeIndex.size()
+        || pageState(searchedPosition) != PageState::Failed)
+        return;
+    const int siteIndex = m_relativeIndex.at(searchedPosition);
+    deletePages(siteIndex);
+    m_run->retry(siteIndex);
+    if (m_w.lstSelectSite->currentRow() == searchedPosition)
+        SetBrowserVisible(siteIndex, true);
+}
+
+void ResultsPane::deletePages(int siteIndex)
+{
+    for (int i = int(m_pages.size()) - 1; i >= 0; --i) {
+        if (m_pages.at(i).siteIndex != siteIndex)
+            continue;
+        const ResultPage page = m_pages.takeAt(i);
+        if (page.browser == m_currentBrowser) {
+            m_currentBrowser = nullptr;
+            m_w.toolbar->bind(nullptr);
+        }
+        if (page.page) {
+            m_w.pcBrowsers->removeWidget(page.page);
+            delete page.page.data();
+        }
+    }
 }

@@ -111,6 +111,8 @@ public:
 
     // Closes the searched site at that position: its entry, its pages and their browsers go.
     void closeResult(int searchedPosition);
+    // Searches the failed site at that position again (its entry's context menu): its old pages go.
+    void retryResult(int searchedPosition);
     // The addresses of the loaded result pages, in list order, as they were sent.
     QStringList loadedAddresses() const;
     // Close Result (Ctrl+W) for the searched site on show.
@@ -144,6 +146,8 @@ private:
     };
 
     void ClearAllTabs();
+    // The site's pages and their browsers go.
+    void deletePages(int siteIndex);
     Browser *makePage(int siteIndex);
     void addNotSentPage(int siteIndex, const QString &address);
     void pageStarted(int siteIndex, Browser *browser);

@@ -61,23 +61,45 @@ void SearchRun::start(const QVector<SearchTarget> &targets, const QVector<FieldV
     m_values = values;
     // Every ticked site waits for its turn, in list order; the event loop hands the turns out.
     for (const SearchTarget &target : targets) {
-        Site &site = m_sites[target.siteIndex];
         const int siteIndex = target.siteIndex;
-        auto *search = new SiteSearch(
-            site.recipe, site.recipe.searchWay(), m_values, SiteSearch::Policy::Run,
-            [this, siteIndex] { return makePage(siteIndex); }, this);
-        site.search = search;
-        connect(search, &SiteSearch::pageStarted, this,
-            [this, siteIndex](Browser *browser) { emit pageStarted(siteIndex, browser); });
-        // Its page has loaded and the search is set off: what is left is watching the page settle,
-        // which holds no load the limits are for.
-        connect(search, &SiteSearch::settlingStarted, this, [this, siteIndex] { endTurn(siteIndex); });
-        connect(search, &SiteSearch::finished, this,
-            [this, siteIndex](const SiteSearch::Result &result) { searchFinished(siteIndex, result); });
+        SiteSearch *search = makeSearch(siteIndex);
         // The host of the address as it will be sent first: the login's while a login comes first.
         m_queue.enqueue(siteIndex, hostOf(search->firstAddress()));
     }
     scheduleFanOut();
+}
+
+SiteSearch *SearchRun::makeSearch(int siteIndex)
+{
+    Site &site = m_sites[siteIndex];
+    auto *search = new SiteSearch(
+        site.recipe, site.recipe.searchWay(), m_values, SiteSearch::Policy::Run,
+        [this, siteIndex] { return makePage(siteIndex); }, this);
+    search->setTimeoutMs(m_timeoutMs);
+    site.search = search;
+    connect(search, &SiteSearch::pageStarted, this,
+        [this, siteIndex](Browser *browser) { emit pageStarted(siteIndex, browser); });
+    // Its page has loaded and the search is set off: what is left is watching the page settle,
+    // which holds no load the limits are for.
+    connect(search, &SiteSearch::settlingStarted, this, [this, siteIndex] { endTurn(siteIndex); });
+    connect(search, &SiteSearch::finished, this,
+        [this, siteIndex](const SiteSearch::Result &result) { searchFinished(siteIndex, result); });
+    return search;
+}
+
+bool SearchRun::retry(int siteIndex)
+{
+    const auto it = m_sites.find(siteIndex);
+    if (it == m_sites.end() || it->state != PageState::Failed)
+        return false;
+    delete it->search.data();
+    for (const QPointer<Browser> &browser : std::as_const(it->browsers))
+        m_siteOfBrowser.remove(browser.data());
+    it->browsers.clear();
+    makeSearch(siteIndex);
+    // Asked for by the user: it goes at once, ahead of the queue and the limits.
+    startSite(siteIndex);
+    return true;
 }
 
 void SearchRun::clear()

@@ -71,6 +71,14 @@ public:
     void holdForShownSite();
     // The site leaves the run: no more of its pages are made.
     void closeSite(int siteIndex);
+    // Searches a failed site again, at once, in pages of its own (the old ones are the pane's to
+    // delete first). False, and nothing happens, for a site that has not failed.
+    bool retry(int siteIndex);
+    // How long a site's search may take before it is stopped as timed out (0: no limit); a page
+    // that has begun to arrive by then counts as loaded. For the searches started from now on.
+    void setTimeoutMs(int ms) { m_timeoutMs = qMax(0, ms); }
+    int timeoutMs() const { return m_timeoutMs; }
+    static constexpr int kDefaultTimeoutMs = 30000;
 
     // Values below 1 count as 1.
     void setLoadLimits(int overall, int perHost);
@@ -124,6 +132,7 @@ private:
         QVector<QPointer<Browser>> browsers; // in the order made; the last speaks for the site
     };
 
+    SiteSearch *makeSearch(int siteIndex);
     void setState(
         int siteIndex, PageState state, const QString &reason = QString(), const QString &detail = QString());
     void scheduleFanOut();
@@ -147,4 +156,5 @@ private:
     QTimer *m_fanOut = nullptr;
     QTimer *m_holdCap = nullptr;
     int m_shownSite = -1;
+    int m_timeoutMs = kDefaultTimeoutMs;
 };

@@ -19,8 +19,7 @@ SiteSearch::SiteSearch(const SiteRecipe &recipe, SiteRecipe::Way way, const QVec
     qRegisterMetaType<SiteSearch::Result>();
     m_filled = FillPlaceholders(m_recipe.addressTemplate, m_recipe.bodyTemplate, m_values, m_recipe.charset);
     m_timeout.setSingleShot(true);
-    connect(&m_timeout, &QTimer::timeout, this,
-        [this] { finish(tr("no answer in %1 s").arg(qMax(1, m_timeoutMs / 1000))); });
+    connect(&m_timeout, &QTimer::timeout, this, &SiteSearch::timedOut);
 }
 
 SiteSearch::~SiteSearch()
@@ -85,10 +84,16 @@ void SiteSearch::takeBrowser()
     connect(browser, &Browser::loadOutcome, this,
         [this, browser](const LoadOutcome &outcome) { loadEnded(browser, outcome); });
     connect(browser, &Browser::navigateComplete, this, [this, browser] {
+        if (browser != m_browser)
+            return;
         // The login's answer has arrived, and with it its cookies: the search need not wait for
         // the rest of the login page.
-        if (m_policy == Policy::Run && m_step == Step::Login && browser == m_browser)
+        if (m_policy == Policy::Run && m_step == Step::Login)
             loginAnswered();
+        else if (m_step == Step::Search && !m_answered) {
+            m_answered = true;
+            emit answered();
+        }
     });
     // A navigation that follows the typing ends the search with its own outcome; a page that
     // changes in place is taken once it has settled.
@@ -267,6 +272,23 @@ void SiteSearch::typed(bool ok, const QString &reason)
     m_step = Step::Settling;
     m_settling->start();
     emit settlingStarted();
+}
+
+void SiteSearch::timedOut()
+{
+    const QString limit = tr("%1 s").arg(qMax(1, m_timeoutMs / 1000));
+    if (m_policy == Policy::Trial) {
+        finish(tr("no answer in %1").arg(limit));
+        return;
+    }
+    // A page whose answer has arrived is there to read, however long its last image takes.
+    if (m_answered) {
+        finish(QString());
+        return;
+    }
+    if (m_browser)
+        m_browser->stop();
+    finish(tr("timed out: no answer in %1").arg(limit));
 }
 
 void SiteSearch::finish(const QString &problem)

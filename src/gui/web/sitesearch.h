@@ -36,7 +36,7 @@ public:
     {
         // A search the user reads: the login page is a page of its own, and the search follows in a
         // new browser as soon as the login's answer arrives; a form page that fails, or lacks a
-        // field, leaves the learnt values in the request. No time limit.
+        // field, leaves the learnt values in the request.
         Run,
         // A search out of sight that must tell whether the site still answers as learnt: one
         // browser for every step, and each step must succeed. kTrialTimeoutMs to answer.
@@ -85,7 +85,9 @@ public:
     QString firstAddress() const;
 
     void start();
-    // 0: no time limit. Set before start().
+    // How long the whole search may take; 0: no limit. Set before start(). A trial over it fails
+    // ("no answer in 30 s"). A run over it stops its page and fails ("timed out: ..."), unless the
+    // search's page has answered: that page counts as loaded, its last parts still on their way.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
     Step step() const { return m_step; }
@@ -103,6 +105,9 @@ signals:
     // A typed search changes its page in place: what remains is watching it settle, which loads
     // nothing.
     void settlingStarted();
+    // The search's own page has begun to arrive (its navigation committed): what remains is the
+    // rest of the document and its images.
+    void answered();
     void finished(const SiteSearch::Result &result);
 
 private:
@@ -114,6 +119,7 @@ private:
     void formRead(const QMap<QString, QString> &fresh);
     void typed(bool ok, const QString &reason);
     void navigateFirst(const QString &address, Step step);
+    void timedOut();
     void finish(const QString &problem);
 
     SiteRecipe m_recipe;
@@ -128,6 +134,7 @@ private:
     PageSettling *m_settling = nullptr;
     Step m_step = Step::Idle;
     int m_timeoutMs = 0;
+    bool m_answered = false; // the search's own page has committed
 };
 
 Q_DECLARE_METATYPE(SiteSearch::Result)

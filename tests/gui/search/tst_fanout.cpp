@@ -440,13 +440,16 @@ void TestFanOut::limitsComeFromTheConfigFolder_data()
     QTest::addColumn<int>("overall");
     QTest::addColumn<int>("perHost");
     QTest::addColumn<int>("renderers");
+    QTest::addColumn<int>("timeout");
     QTest::newRow("no file: the defaults")
-        << QStringList {} << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost << 0;
-    QTest::newRow("all set") << QStringList { "max_loads=3", "max_loads_per_host=1", "renderer_processes=4" }
-                             << 3 << 1 << 4;
+        << QStringList {} << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost << 0 << 30;
+    QTest::newRow("all set") << QStringList { "max_loads=3", "max_loads_per_host=1", "renderer_processes=4",
+        "timeout_seconds=90" }
+                             << 3 << 1 << 4 << 90;
     QTest::newRow("mistyped lines keep the defaults")
-        << QStringList { "max_loads=zero", "max_loads_per_host=0", "other=4", "renderer_processes=-2" }
-        << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost << 0;
+        << QStringList { "max_loads=zero", "max_loads_per_host=0", "other=4", "renderer_processes=-2",
+               "timeout_seconds=" }
+        << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost << 0 << 30;
 }
 
 void TestFanOut::limitsComeFromTheConfigFolder()
@@ -455,6 +458,7 @@ void TestFanOut::limitsComeFromTheConfigFolder()
     QFETCH(int, overall);
     QFETCH(int, perHost);
     QFETCH(int, renderers);
+    QFETCH(int, timeout);
     const QString file = m_h->filePath(QStringLiteral("fanout.txt"));
     if (!lines.isEmpty())
         QVERIFY(TextLines::write(file, lines));
@@ -462,12 +466,14 @@ void TestFanOut::limitsComeFromTheConfigFolder()
     QCOMPARE(w.searchRun().maxLoads(), overall);
     QCOMPARE(w.searchRun().maxLoadsPerHost(), perHost);
     QCOMPARE(FanOutSettings::read(m_h->folder()).rendererProcesses, renderers);
+    QCOMPARE(w.searchRun().timeoutMs(), timeout * 1000);
     w.close();
     QStringList written;
     QVERIFY(TextLines::read(file, written));
     QCOMPARE(written,
         (QStringList { QStringLiteral("max_loads=%1").arg(overall),
             QStringLiteral("max_loads_per_host=%1").arg(perHost),
+            QStringLiteral("timeout_seconds=%1").arg(timeout),
             QStringLiteral("renderer_processes=%1").arg(renderers) }));
 }
 

@@ -46,6 +46,7 @@ private slots:
     void typingSiteTypesIntoItsPage_data();
     void typingSiteTypesIntoItsPage();
     void pageStatesAreShownBesideTheNames();
+    void aFailedSiteCanBeRetried();
     void entriesAndSummaryTellEachOutcome();
     void newProjectWhileSearchIsOnShow();
 
@@ -615,6 +616,32 @@ void TestSearchRun::pageStatesAreShownBesideTheNames()
     QCOMPARE(m_window->resultsPane().pageState(1), SearchRun::PageState::Failed);
     QCOMPARE(searchedNames(), (QStringList { "A", QStringLiteral("B \u2014 connection failed") }));
     QVERIFY(!child<QListWidget>("lstSelectSite")->item(0)->icon().isNull());
+}
+
+void TestSearchRun::aFailedSiteCanBeRetried()
+{
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
+    type(QStringLiteral("x"));
+    search();
+    QList<FakeBrowser *> b = liveBrowsers();
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://a/")), QStringLiteral("A"));
+    b.at(1)->finishLoad(QUrl(QStringLiteral("http://b/")), QStringLiteral("B"), false);
+    const QPointer<FakeBrowser> failed = b.at(1);
+    const QString sent = failed->navigations.first().address;
+
+    // Only a failed site is searched again: in a page of its own, the old one gone.
+    m_window->resultsPane().retryResult(0);
+    QCOMPARE(liveBrowsers().size(), 2);
+    m_window->resultsPane().retryResult(1);
+    QVERIFY(failed.isNull());
+    b = liveBrowsers();
+    QCOMPARE(b.size(), 2);
+    QCOMPARE(b.at(1)->navigations.first().address, sent);
+    QCOMPARE(m_window->resultsPane().pageState(1), SearchRun::PageState::Loading);
+    QCOMPARE(m_window->resultsPane().pageCount(), 2);
+    b.at(1)->finishLoad(QUrl(sent), QStringLiteral("B"));
+    QCOMPARE(m_window->resultsPane().pageState(1), SearchRun::PageState::Loaded);
+    QCOMPARE(searchedNames(), (QStringList { "A", "B" }));
 }
 
 void TestSearchRun::everyRunLogsInBeforeItsSearch()

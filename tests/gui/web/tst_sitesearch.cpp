@@ -31,6 +31,8 @@ private slots:
     void loginFirst();
     void formPageTrouble_data();
     void formPageTrouble();
+    void aRunHasATimeLimit_data();
+    void aRunHasATimeLimit();
 };
 
 void TestSiteSearch::loginFirst_data()
@@ -140,6 +142,41 @@ void TestSiteSearch::formPageTrouble()
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<SiteSearch::Result>().problem, problem);
     QCOMPARE(int(factory.created.size()), 1);
+}
+
+void TestSiteSearch::aRunHasATimeLimit_data()
+{
+    QTest::addColumn<bool>("answered"); // the page began to arrive before the limit
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<int>("stops");
+    // No site waits for ever; a page that is there counts, however long its last image takes.
+    QTest::newRow("no answer: stopped and timed out")
+        << false << QStringLiteral("timed out: no answer in 1 s") << 1;
+    QTest::newRow("answered, still loading: loaded") << true << QString() << 0;
+}
+
+void TestSiteSearch::aRunHasATimeLimit()
+{
+    QFETCH(bool, answered);
+    QFETCH(QString, problem);
+    QFETCH(int, stops);
+    SiteRecipe recipe;
+    recipe.addressTemplate = QStringLiteral("http://slow.test/find?q=[ZPQ-SEARCH-TERM]");
+    QWidget host;
+    FakeBrowserFactory factory;
+    SiteSearch search(recipe, recipe.searchWay(), kValues, SiteSearch::Policy::Run,
+        [&] { return factory.factory()(&host); });
+    search.setTimeoutMs(50);
+    QSignalSpy finished(&search, &SiteSearch::finished);
+    QSignalSpy answeredSpy(&search, &SiteSearch::answered);
+    search.start();
+    FakeBrowser *b = factory.latest();
+    if (answered)
+        b->commitLoad(QUrl(b->navigations.first().address));
+    QCOMPARE(answeredSpy.size(), answered ? 1 : 0);
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().value<SiteSearch::Result>().problem, problem);
+    QCOMPARE(b->stopCalls, stops);
 }
 
 QTEST_MAIN(TestSiteSearch)
