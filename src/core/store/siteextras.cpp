@@ -65,8 +65,24 @@ void SiteExtras::read(qint64 siteId, SiteRecipe &extras)
     // Every column there is: a table from before the later columns reads them as their defaults.
     const ResultTable row
         = m_db.query(QStringLiteral("SELECT * FROM site_extras WHERE site_id = ?1"), { siteId });
-    if (row.eof())
+    if (!row.eof())
+        apply(row, extras);
+}
+
+void SiteExtras::readInto(QHash<QString, SiteRecipe> &recipes)
+{
+    if (recipes.isEmpty() || !m_db.tableExists(QString::fromLatin1(kTable)))
         return;
+    ResultTable rows = m_db.query(QStringLiteral("SELECT * FROM site_extras"));
+    for (; !rows.eof(); rows.next()) {
+        const auto it = recipes.find(rows.text(QStringLiteral("site_id")));
+        if (it != recipes.end())
+            apply(rows, *it);
+    }
+}
+
+void SiteExtras::apply(const ResultTable &row, SiteRecipe &extras)
+{
     if (!row.text(QStringLiteral("charset")).isEmpty())
         extras.charset = row.text(QStringLiteral("charset"));
     extras.formPage = row.text(QStringLiteral("form_page"));

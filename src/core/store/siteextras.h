@@ -2,6 +2,10 @@
 
 #include "core/recipe/siterecipe.h"
 
+#include <QHash>
+
+class ResultTable;
+
 class Database;
 
 // Facts about a catalogued site that the designed tables have no column for (the charset its form
@@ -34,6 +38,8 @@ public:
     void read(qint64 siteId, SiteRecipe &recipe);
     // The extra part of the site's recipe alone (templates and login empty).
     SiteRecipe read(qint64 siteId);
+    // Sets the extra part of each recipe from its site's row (keys are site IDs), with one statement.
+    void readInto(QHash<QString, SiteRecipe> &recipes);
     // Inserts or replaces the site's row from the recipe's extra part, creating the table when
     // missing. An empty text is stored as NULL and reads back as its default.
     void write(qint64 siteId, const SiteRecipe &recipe);
@@ -42,5 +48,8 @@ public:
     void removeOrphans();
 
 private:
+    // The recipe's extra part from the current row of a SELECT * on the table.
+    static void apply(const ResultTable &row, SiteRecipe &extras);
+
     Database &m_db;
 };

@@ -48,13 +48,16 @@ SearchRun::~SearchRun()
 void SearchRun::start(const QVector<SearchTarget> &targets, const QVector<FieldValue> &values)
 {
     clear();
+    QStringList ids;
+    for (const SearchTarget &target : targets)
+        ids << target.id;
+    const QHash<QString, SiteRecipe> recipes = CatalogueStore(m_db).recipes(ids);
     QHash<int, Site> sites;
-    CatalogueStore store(m_db);
     for (const SearchTarget &target : targets) {
         Site site;
         site.id = target.id;
         site.name = target.name;
-        site.recipe = store.recipe(target.id);
+        site.recipe = recipes.value(target.id);
         sites.insert(target.siteIndex, site);
     }
     m_sites = sites;

@@ -239,6 +239,14 @@ void TestCatalogueStore::aSiteIsWrittenWithItsRecipeOrNotAtAll()
     p.store.updateSite(id, typed);
     QCOMPARE(p.store.recipe(id), typed.recipe);
     QCOMPARE(p.store.recipe(QStringLiteral("999")), SiteRecipe());
+    // Read many at once, each as it reads alone; a site without extras has the defaults.
+    const QString plain = p.store.addSite(
+        site(QStringLiteral("1"), QStringLiteral("Plain"), QStringLiteral("http://p.test/")));
+    const QHash<QString, SiteRecipe> both = p.store.recipes({ id, plain, QStringLiteral("999") });
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both.value(id), p.store.recipe(id));
+    QCOMPARE(both.value(plain), p.store.recipe(plain));
+    QCOMPARE(both.value(plain).addressTemplate, QStringLiteral("http://p.test/"));
 
     // When the extras cannot be written, neither the new row nor a change of the old one stays.
     p.db.execute(QStringLiteral("DROP TABLE site_extras"));
@@ -252,8 +260,8 @@ void TestCatalogueStore::aSiteIsWrittenWithItsRecipeOrNotAtAll()
     QCOMPARE(after.rowCount(), before.rowCount());
     QCOMPARE(after.text(0, after.fieldIndex(QStringLiteral("site_name"))), QStringLiteral("Spa"));
     // The connection is usable again: nothing was left open.
-    p.store.addSite(site(QStringLiteral("1"), QStringLiteral("Plain")));
-    QCOMPARE(p.store.countSites(), 2);
+    p.store.addSite(site(QStringLiteral("1"), QStringLiteral("Another")));
+    QCOMPARE(p.store.countSites(), 3);
 }
 
 void TestCatalogueStore::deletingACategoryKeepsItsSites()
