@@ -10,9 +10,7 @@
 #include "gui/widgets/prompter.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QCheckBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>

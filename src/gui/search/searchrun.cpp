@@ -55,7 +55,6 @@ void SearchRun::start(const QVector<SearchTarget> &targets, const QVector<FieldV
     QHash<int, Site> sites;
     for (const SearchTarget &target : targets) {
         Site site;
-        site.id = target.id;
         site.name = target.name;
         site.recipe = recipes.value(target.id);
         sites.insert(target.siteIndex, site);

@@ -122,7 +122,6 @@ public:
 private:
     struct Site
     {
-        QString id;
         QString name;
         SiteRecipe recipe;
         PageState state = PageState::Waiting;

@@ -44,6 +44,20 @@ void SiteTester::start()
     } catch (const DatabaseError &e) {
         fieldsError = e.message();
     }
+    // Every ticked site's recipe, read at once; a site logs in first, as every search run does.
+    QHash<QString, SiteRecipe> recipes;
+    if (fieldsError.isEmpty()) {
+        QStringList ids;
+        for (int i = 0; i < m_sites.count(); ++i) {
+            if (m_sites.entry(i).ticked)
+                ids << m_sites.entry(i).id;
+        }
+        try {
+            recipes = CatalogueStore(m_db).recipes(ids);
+        } catch (const DatabaseError &e) {
+            fieldsError = e.message();
+        }
+    }
 
     for (int i = 0; i < m_sites.count(); ++i) {
         const SiteEntry &site = m_sites.entry(i);
@@ -51,16 +65,10 @@ void SiteTester::start()
             continue;
         Check check;
         check.siteName = site.name;
-        if (!fieldsError.isEmpty()) {
+        if (!fieldsError.isEmpty())
             check.notSent = tr("not sent: %1").arg(fieldsError);
-        } else {
-            try {
-                // Logged in first, as every search run does.
-                check.site = CatalogueStore(m_db).recipe(site.id);
-            } catch (const DatabaseError &e) {
-                check.notSent = tr("not sent: %1").arg(e.message());
-            }
-        }
+        else
+            check.site = recipes.value(site.id);
         if (check.notSent.isEmpty()) {
             check.way = check.site.searchWay();
             if (check.way == SiteRecipe::Way::Request) {
