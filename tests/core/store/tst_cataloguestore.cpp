@@ -100,6 +100,7 @@ private slots:
     void sitesRoundTrip_data();
     void sitesRoundTrip();
     void aSiteIsWrittenWithItsRecipeOrNotAtAll();
+    void aWayDecidedLaterIsStoredOnlyOnTheRecipeItWasDecidedFor();
     void deletingACategoryKeepsItsSites();
     void deletingASiteRemovesOnlyThatSite();
     void searchFieldsInTableOrder();
@@ -262,6 +263,34 @@ void TestCatalogueStore::aSiteIsWrittenWithItsRecipeOrNotAtAll()
     // The connection is usable again: nothing was left open.
     p.store.addSite(site(QStringLiteral("1"), QStringLiteral("Another")));
     QCOMPARE(p.store.countSites(), 3);
+}
+
+void TestCatalogueStore::aWayDecidedLaterIsStoredOnlyOnTheRecipeItWasDecidedFor()
+{
+    Project p;
+    // A site without extras gets a row holding the way; the rest of its recipe stays as read.
+    const QString plain = p.store.addSite(site(
+        QStringLiteral("1"), QStringLiteral("Plain"), QStringLiteral("http://p.test/?q=[ZPQ-SEARCH-TERM]")));
+    const SiteRecipe decided = p.store.recipe(plain);
+    QVERIFY(p.store.changeWay(plain, decided, SiteRecipe::Way::Fresh));
+    SiteRecipe expected = decided;
+    expected.way = SiteRecipe::Way::Fresh;
+    QCOMPARE(p.store.recipe(plain), expected);
+    // The same verdict again writes nothing new and still counts.
+    QVERIFY(p.store.changeWay(plain, decided, SiteRecipe::Way::Fresh));
+    QCOMPARE(p.store.recipe(plain), expected);
+
+    // Edited meanwhile (another address): the verdict was for a recipe the site no longer has.
+    CatalogueStore::Site edited
+        = site(QStringLiteral("1"), QStringLiteral("Plain"), QStringLiteral("http://p.test/new"));
+    edited.withExtras = true;
+    p.store.updateSite(plain, edited);
+    QVERIFY(!p.store.changeWay(plain, decided, SiteRecipe::Way::Typing));
+    QCOMPARE(p.store.recipe(plain).way, SiteRecipe::Way::Request);
+    // Gone: nothing is written, no row of extras appears.
+    p.store.deleteSite(plain);
+    QVERIFY(!p.store.changeWay(plain, decided, SiteRecipe::Way::Typing));
+    QCOMPARE(p.db.query(QStringLiteral("SELECT COUNT(*) FROM site_extras")).text(0, 0), QStringLiteral("0"));
 }
 
 void TestCatalogueStore::deletingACategoryKeepsItsSites()
