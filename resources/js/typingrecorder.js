@@ -1,9 +1,15 @@
 // Runs in the application world of the top document (page scripts can neither see it nor forge
-// its input: only trusted events count) and tells Korvalt how the user set off a search: which
-// text fields they typed into, in the order first typed, and whether they pressed Enter in one or
-// clicked something. A form submitted by other means after typing (the page's own script) counts
-// as Enter in the field typed last. After a report the typing starts afresh, so the submit event
-// that follows an Enter or a click is not reported again.
+// its input: only trusted events count) and tells Korvalt how the user may have set off a search:
+// which text fields they typed into, in the order first typed, and whether they pressed Enter in
+// one or clicked something. A form submitted by other means after typing (the page's own script)
+// counts as Enter in the field typed last. Every Enter and click is told, the typed fields kept:
+// a click on a cookie banner is told as well as the search button's that follows, and Korvalt
+// keeps the one the page's answer shows to be the search. The submission that follows an Enter or
+// a click straight away is not told again.
+//
+// What the page sends after the user typed is told too, for Korvalt to look for the typed texts in
+// it: the entries of a form holding a typed field when it is submitted, and the bodies the page's
+// scripts send (sentbodies.js passes them on from the page's world while Korvalt learns).
 //
 // korvaltTyping also serves typingplayer.js, which runs in this world to play a record back: the
 // same rules find the fields again, and the count of trusted keyup events tells it when the key
@@ -16,6 +22,9 @@ var korvaltTyping = (function () {
     var bridge = null;
     var waiting = [];
     var state = { keyups: 0 };
+    // When the last report was made: the submission an Enter or a click sets off follows at once.
+    var lastReport = -Infinity;
+    var submitFollowsMs = 1000;
 
     function isTextField(node) {
         if (node instanceof HTMLTextAreaElement)
@@ -136,8 +145,16 @@ var korvaltTyping = (function () {
         return null;
     }
 
-    function deliver(record) {
-        bridge.typingRecorded(record);
+    // Each waiting call is [method, arguments].
+    function deliver(call) {
+        bridge[call[0]].apply(bridge, call[1]);
+    }
+
+    function send(method, args) {
+        if (bridge)
+            deliver([method, args]);
+        else
+            waiting.push([method, args]);
     }
 
     korvaltObjects(function (objects) {
@@ -153,12 +170,25 @@ var korvaltTyping = (function () {
             }),
             submit: submit
         });
-        typed = [];
-        if (bridge)
-            deliver(record);
-        else
-            waiting.push(record);
+        lastReport = performance.now();
+        send('typingRecorded', [record]);
     }
+
+    function tellSent(url, body) {
+        if (typed.length > 0)
+            send('bodySent', [String(url), String(body)]);
+    }
+
+    document.addEventListener('korvalt-body-sent', function (event) {
+        var sent;
+        try {
+            sent = JSON.parse(event.detail);
+        } catch (e) {
+            return;
+        }
+        if (sent && typeof sent.url === 'string' && typeof sent.body === 'string')
+            tellSent(sent.url, sent.body);
+    }, true);
 
     function enterIn(field) {
         if (typed.indexOf(field) < 0)
@@ -200,14 +230,22 @@ var korvaltTyping = (function () {
     }, true);
 
     // A submission neither an Enter nor a click explained: formdata also fires for a script's
-    // form.submit(), which has no submit event.
+    // form.submit(), which has no submit event. formdata also tells the entries the form sends.
     function submitted(event) {
         var form = event.target;
-        if (!(form instanceof HTMLFormElement) || typed.length === 0)
+        if (!(form instanceof HTMLFormElement) || typed.length === 0
+            || !typed.some(function (field) { return field.form === form; }))
             return;
-        var last = typed[typed.length - 1];
-        if (typed.some(function (field) { return field.form === form; }))
-            report({ how: 'enter', field: typed.indexOf(last) });
+        if (event.type === 'formdata' && event.formData) {
+            var entries = new URLSearchParams();
+            event.formData.forEach(function (value, name) {
+                if (typeof value === 'string')
+                    entries.append(name, value);
+            });
+            tellSent(form.action, entries.toString());
+        }
+        if (performance.now() - lastReport > submitFollowsMs)
+            report({ how: 'enter', field: typed.length - 1 });
     }
     window.addEventListener('submit', submitted, true);
     window.addEventListener('formdata', submitted, true);

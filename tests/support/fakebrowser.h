@@ -60,6 +60,7 @@ public:
     void typeIntoPage(const TypingRecord &record, const QStringList &values,
         std::function<void(bool ok, QString reason)> done) override;
     void setWatchRequests(bool on) override { watchingRequests = on; }
+    void setWatchSentBodies(bool on) override { watchingBodies = on; }
     struct Typing
     {
         QString record;
@@ -68,6 +69,7 @@ public:
     QList<Typing> typings;
     QString typingAnswer;
     bool watchingRequests = false;
+    bool watchingBodies = false;
 
     // The fields of the form on show, as readFormFields finds them; and each read's locator.
     QMap<QString, QString> formFields;

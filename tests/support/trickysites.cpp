@@ -148,6 +148,10 @@ HttpServer::Response TrickySites::answer(const HttpServer::Request &request)
     }
     if (requested.endsWith("/find") || requested.endsWith("/api"))
         response = search(request);
+    if (requested == "/spapost/consent") {
+        ++consents;
+        response = HttpServer::Response::html(QByteArray());
+    }
     response.delayMs = answerDelayMs;
     return response;
 }
@@ -219,7 +223,13 @@ document.getElementById('go').addEventListener('click', search);
 </script>)");
     case Kind::SpaPost:
         return page(R"(<label>Find <input id="find"></label><button id="go">Search</button><p id="term"></p>
+<div id="consent" style="position: fixed; bottom: 0; left: 0; right: 0">We use cookies.
+<button id="accept">Accept cookies</button></div>
 <script>
+document.getElementById('accept').addEventListener('click', () => {
+    fetch('/spapost/consent', { method: 'POST', body: 'consent=all' });
+    document.getElementById('consent').hidden = true;
+});
 (() => {
 const box = document.getElementById('find');
 function search() {

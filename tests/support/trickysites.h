@@ -30,7 +30,9 @@ class Database;
 //                          "/spa?q=TERM" shows the empty search page: only typing searches it.
 //   SpaPost   "/spapost"   no form and no name: a click on <button id="go"> posts the text of the box
 //                          labelled "Find" as JSON to "/spapost/api" and shows the answer in place;
-//                          neither the page's address nor its title changes.
+//                          neither the page's address nor its title changes. A cookie banner at the
+//                          foot of the page: its <button id="accept"> posts "consent=all" to
+//                          "/spapost/consent" in the background and hides the banner.
 //   Lower     "/lower"     a GET form whose submit handler lower-cases the term, to "/lower/find";
 //                          a replayed request is accepted but shows the term as it was sent.
 //   Stamp     "/stamp"     a POST form whose submit handler adds a hidden "ts" of Date.now(), to
@@ -84,6 +86,8 @@ public:
     QStringList searchTerms;
     // Loads of each search page, by path.
     QHash<QByteArray, int> pageVisits;
+    // Consents posted by SpaPost's cookie banner.
+    int consents = 0;
 
     // Drops every issued value, as a server does when its sessions expire.
     void forget();

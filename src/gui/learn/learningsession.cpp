@@ -44,8 +44,10 @@ void LearningSession::setBrowser(Browser *browser)
         return;
     // A search that no request can carry is learnt from the user's typing.
     browser->setWatchRequests(true);
+    browser->setWatchSentBodies(true);
     connect(browser, &Browser::typingRecorded, this, &LearningSession::takeTypingRecord);
     connect(browser, &Browser::requestMade, this, &LearningSession::noteRequest);
+    connect(browser, &Browser::bodySent, this, &LearningSession::noteBody);
     connect(browser, &Browser::addressChanged, this, &LearningSession::noteAddress);
     connect(browser, &Browser::loadFinished, this, &LearningSession::notePageLoaded);
 }
@@ -90,16 +92,30 @@ void LearningSession::learnFromRequest(const QString &address, const QByteArray 
         emit loginCaptured();
 }
 
+bool LearningSession::carriesSearchText(const QString &text) const
+{
+    QStringList texts;
+    return m_searchTexts(texts) && carriesPlaceholder(text, texts);
+}
+
 void LearningSession::noteRequest(const QUrl &url, const QByteArray &method)
 {
-    if (m_learnt || !m_armed)
-        return;
-    // A script's search shows in its request: the terms in its address, or a body (which the
-    // browser cannot see) sent right after the user set the search off.
-    QStringList texts;
-    if (method == "GET"
-        && !(m_searchTexts(texts) && carriesPlaceholder(url.toString(QUrl::FullyEncoded), texts)))
-        return;
+    Q_UNUSED(method)
+    // Only a request that carries a placeholder shows the search: a click on a cookie banner sends
+    // requests too, and so do the page's trackers.
+    if (!m_learnt && m_armed && carriesSearchText(url.toString(QUrl::FullyEncoded)))
+        searchSent();
+}
+
+void LearningSession::noteBody(const QUrl &url, const QString &body)
+{
+    Q_UNUSED(url)
+    if (!m_learnt && m_armed && carriesSearchText(body))
+        searchSent();
+}
+
+void LearningSession::searchSent()
+{
     if (!m_typingRecord.isEmpty()) {
         typingEvidence();
         return;
@@ -113,9 +129,15 @@ void LearningSession::noteAddress(const QUrl &url)
 {
     if (m_learnt || !m_armed)
         return;
+    const QString address = url.toString(QUrl::FullyEncoded);
+    // A new document shows the search only in its address (its request was noted already); a
+    // change in place, with no document loading, is a page's script showing its results.
+    const bool inPlace = m_browser && !m_browser->isBusy();
+    if (!inPlace && !carriesSearchText(address))
+        return;
     if (m_typingRecord.isEmpty())
         m_lastSearchRequest.start(); // as for a request: the report of the typing may follow
-    else if (url.toString(QUrl::FullyEncoded) != m_typingRecord.page())
+    else if (address != m_typingRecord.page())
         typingEvidence();
 }
 
@@ -127,13 +149,18 @@ void LearningSession::notePageLoaded()
         m_resultAddress = m_browser->locationUrl();
         maybeStartCheck();
     }
-    if (m_armed && !m_typingRecord.isEmpty() && !m_learnt)
+    // A page that loads shows the search only when its address carries it: a cookie banner's
+    // button may reload the page it is on.
+    if (m_armed && !m_typingRecord.isEmpty() && !m_learnt && m_browser
+        && carriesSearchText(m_browser->locationUrl().toString(QUrl::FullyEncoded)))
         typingEvidence();
 }
 
 void LearningSession::takeTypingRecord(const QString &recordJson)
 {
-    if (!m_armed || m_learnt)
+    // A search that showed itself is about to be learnt: what the user does next (a click that
+    // closes a banner over the results) is not it.
+    if (!m_armed || m_learnt || m_typingTimer.isActive())
         return;
     QStringList texts;
     if (!m_searchTexts(texts))

@@ -109,13 +109,20 @@ signals:
     void wayDecided(SiteRecipe::Way way, const QString &message);
 
 private:
+    bool carriesSearchText(const QString &text) const;
     void noteRequest(const QUrl &url, const QByteArray &method);
+    void noteBody(const QUrl &url, const QString &body);
+    // A request or body carrying a placeholder went out: the search, if typing set it off.
+    void searchSent();
     void noteAddress(const QUrl &url);
     void notePageLoaded();
     void takeTypingRecord(const QString &recordJson);
-    // Something after the typed search shows it was set off: a request carrying a placeholder, a
-    // new address, a page that loaded. Unless a request is learnt meanwhile, the search is learnt
-    // by typing a moment later.
+    // Something after the typed search shows it was set off: a request or a body sent carrying a
+    // placeholder (a submitted form holding a typed field tells its entries), a change of the
+    // page's address in place, a page whose address carries one. A request without a placeholder,
+    // a page loading at an address without one, prove nothing: a cookie banner's button sends and
+    // reloads too. Unless a request is learnt meanwhile, the search is learnt by typing a moment
+    // later.
     void typingEvidence();
     void learnByTyping();
     // Loads the learnt form's page in a browser of its own, out of sight, and compares its hidden

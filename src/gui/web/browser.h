@@ -104,6 +104,10 @@ public:
     // While on, requestMade reports every request the page makes (documents, frames, scripts,
     // fetch and XHR). Off by default: it costs a look at every request.
     virtual void setWatchRequests(bool on) { Q_UNUSED(on) }
+    // While on, bodySent reports what the top document sends after the user typed into it. Off by
+    // default: it wraps functions of the page (fetch, XMLHttpRequest, beacons) in the page's own
+    // world. Takes effect from the next document on.
+    virtual void setWatchSentBodies(bool on) { Q_UNUSED(on) }
 
     // A number the owner attaches to tell its browsers apart (the site index of a result page).
     int tag() const { return m_tag; }
@@ -162,6 +166,11 @@ signals:
     // A form submitted by other means (the page's own script) reports "how": "enter" on the field
     // typed last.
     void typingRecorded(const QString &recordJson);
+    // While setWatchSentBodies is on, after the user typed into the top page: the page sent body to
+    // url, as text (cut at 64 KiB): a body its scripts sent (fetch, XMLHttpRequest, a beacon), or
+    // the entries of a form holding a field the user typed into, form-encoded, as it is submitted.
+    // The page's scripts can forge a report; it is a hint, never a request to learn.
+    void bodySent(const QUrl &url, const QString &body);
 
 private:
     int m_tag = 0;

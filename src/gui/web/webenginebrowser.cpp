@@ -79,23 +79,28 @@ LoadOutcome outcomeOf(const QWebEngineLoadingInfo &info)
 
 } // namespace
 
-// typingrecorder.js calls typingRecorded through the channel; only the top document has it.
+// typingrecorder.js calls typingRecorded and bodySent through the channel; only the top document
+// has it.
 class TypingBridge final : public QObject
 {
     Q_OBJECT
 
 public:
-    TypingBridge(std::function<void(const QString &)> sink, QObject *parent)
-        : QObject(parent)
-        , m_sink(std::move(sink))
+    explicit TypingBridge(WebEngineBrowser *browser)
+        : QObject(browser)
+        , m_browser(browser)
     {
     }
 
 public slots:
-    void typingRecorded(const QString &recordJson) { m_sink(recordJson); }
+    void typingRecorded(const QString &recordJson) { emit m_browser->typingRecorded(recordJson); }
+    void bodySent(const QString &address, const QString &body)
+    {
+        emit m_browser->bodySent(QUrl(address), body);
+    }
 
 private:
-    std::function<void(const QString &)> m_sink;
+    WebEngineBrowser *m_browser;
 };
 
 // Runs on the GUI thread and holds each request until it returns: it only queues the report.
@@ -189,8 +194,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
 
     auto *channel = new QWebChannel(m_page);
     m_formCapture->listenOn(channel);
-    channel->registerObject(QStringLiteral("korvaltTyping"),
-        new TypingBridge([this](const QString &recordJson) { emit typingRecorded(recordJson); }, channel));
+    channel->registerObject(QStringLiteral("korvaltTyping"), new TypingBridge(this));
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     m_page->scripts().insert(applicationScript(QStringLiteral("korvalt-qwebchannel"),
         resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
@@ -528,6 +532,28 @@ void WebEngineBrowser::setWatchRequests(bool on)
     if (on && !m_requestWatcher)
         m_requestWatcher = new RequestWatcher(this);
     m_page->setUrlRequestInterceptor(on ? m_requestWatcher : nullptr);
+}
+
+void WebEngineBrowser::setWatchSentBodies(bool on)
+{
+    const QString name = QStringLiteral("korvalt-sentbodies");
+    const QList<QWebEngineScript> installed = m_page->scripts().find(name);
+    if (!on) {
+        for (const QWebEngineScript &script : installed)
+            m_page->scripts().remove(script);
+        return;
+    }
+    if (!installed.isEmpty())
+        return;
+    // In the page's own world: only there can its functions be watched. It tells nothing but to the
+    // recorder, which tells Korvalt.
+    QWebEngineScript watcher;
+    watcher.setName(name);
+    watcher.setSourceCode(resourceText(QStringLiteral(":/js/sentbodies.js")));
+    watcher.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    watcher.setWorldId(QWebEngineScript::MainWorld);
+    watcher.setRunsOnSubFrames(false);
+    m_page->scripts().insert(watcher);
 }
 
 void WebEngineBrowser::typeIntoPage(

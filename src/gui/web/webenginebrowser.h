@@ -67,6 +67,7 @@ public:
     void typeIntoPage(const TypingRecord &record, const QStringList &values,
         std::function<void(bool ok, QString reason)> done) override;
     void setWatchRequests(bool on) override;
+    void setWatchSentBodies(bool on) override;
 
     // For tests and for the pop-up windows this browser opens.
     QWebEnginePage *page() const;

@@ -682,12 +682,14 @@ void TestAddWebsite::learnsByTyping_data()
     QTest::newRow("a page loads that no request learnt")
         << "ZPQ-SEARCH-TERM"
         << "load http://shop.example/find?q=zpq-search-term" << true;
-    QTest::newRow("a script's post, whose body cannot be seen")
-        << "ZPQ-SEARCH-TERM"
-        << "post http://shop.example/api/search" << true;
+    QTest::newRow("a script's post carrying it in its body") << "ZPQ-SEARCH-TERM"
+                                                             << "body http://shop.example/api/search" << true;
     QTest::newRow("a script's post that overtook the report of the typing")
         << "ZPQ-SEARCH-TERM"
-        << "early-post http://shop.example/api/search" << true;
+        << "early-body http://shop.example/api/search" << true;
+    QTest::newRow("a cookie banner's post, its body without it")
+        << "ZPQ-SEARCH-TERM"
+        << "post http://shop.example/consent" << false;
     QTest::newRow("a new address that overtook the report of the typing")
         << "ZPQ-SEARCH-TERM"
         << "early-address http://shop.example/search#q=1" << true;
@@ -710,8 +712,9 @@ void TestAddWebsite::learnsByTyping()
     const QUrl url(sign.section(QLatin1Char(' '), 1));
     // The page's request, or its new address, may reach Korvalt before the report of the typing
     // that set it off.
-    if (kind == QLatin1String("early-post"))
-        emit browser->requestMade(url, "POST");
+    const QString searchBody = QStringLiteral("{\"query\":\"ZPQ-SEARCH-TERM\"}");
+    if (kind == QLatin1String("early-body"))
+        emit browser->bodySent(url, searchBody);
     if (kind == QLatin1String("early-address"))
         emit browser->addressChanged(url);
     emit browser->typingRecorded(typedRecord(typed));
@@ -719,6 +722,10 @@ void TestAddWebsite::learnsByTyping()
         emit browser->requestMade(url);
     } else if (kind == QLatin1String("post")) {
         emit browser->requestMade(url, "POST");
+        emit browser->bodySent(url, QStringLiteral("consent=all"));
+    } else if (kind == QLatin1String("body")) {
+        emit browser->requestMade(url, "POST");
+        emit browser->bodySent(url, searchBody);
     } else if (kind == QLatin1String("address")) {
         browser->currentUrl = url;
         emit browser->addressChanged(url);

@@ -101,6 +101,7 @@ private slots:
     void learnsByTypingAfterEvidence_data();
     void learnsByTypingAfterEvidence();
     void aLearntRequestGoesBeforeTyping();
+    void onlyTheClickThePageAnswersIsTheSearch();
     void probeFindsVolatileFields_data();
     void probeFindsVolatileFields();
     void checkDecidesTheWay_data();
@@ -180,15 +181,25 @@ void TestLearningSession::learnsByTypingAfterEvidence_data()
 
     QTest::newRow("a script's request carries the placeholder, lower-cased")
         << "request http://shop.example/api?q=zpq-search-term" << true;
-    QTest::newRow("a script's post, whose body cannot be seen") << "post http://shop.example/api" << true;
+    QTest::newRow("a script's post carries it in its body")
+        << "body http://shop.example/api {\"text\":\"ZPQ-SEARCH-TERM\"}" << true;
+    QTest::newRow("a submitted form's entries carry it, encoded")
+        << "body http://shop.example/find q=zpq%2Dsearch%2Dterm&go=1" << true;
     QTest::newRow("the page's address changes in place") << "address http://shop.example/search#q=1" << true;
-    QTest::newRow("a page loads") << "load http://shop.example/find?q=zpq-search-term" << true;
-    QTest::newRow("a post that overtook the report of the typing")
-        << "early-post http://shop.example/api" << true;
+    QTest::newRow("a page loads at an address carrying it")
+        << "load http://shop.example/find?q=zpq-search-term" << true;
+    QTest::newRow("a body that overtook the report of the typing")
+        << "early-body http://shop.example/api q=ZPQ-SEARCH-TERM" << true;
     QTest::newRow("a request that does not carry it") << "request http://shop.example/pixel.gif" << false;
+    // A cookie banner's button: a background post of the consent, then maybe a reload.
+    QTest::newRow("a post whose body cannot be seen") << "post http://shop.example/consent" << false;
+    QTest::newRow("a body without it") << "body http://shop.example/consent {\"accept\":true}" << false;
+    QTest::newRow("a page loads at an address without it") << "load http://shop.example/search" << false;
+    QTest::newRow("a new document at another address, without it")
+        << "navigate http://shop.example/privacy" << false;
     QTest::newRow("the address the typing was on") << "address http://shop.example/search" << false;
-    QTest::newRow("an early post too long before the report")
-        << "stale-post http://shop.example/api" << false;
+    QTest::newRow("an early body too long before the report")
+        << "stale-body http://shop.example/api q=ZPQ-SEARCH-TERM" << false;
 }
 
 void TestLearningSession::learnsByTypingAfterEvidence()
@@ -197,11 +208,13 @@ void TestLearningSession::learnsByTypingAfterEvidence()
     QFETCH(bool, learnt);
     Session s;
     QVERIFY(s.page.watchingRequests);
+    QVERIFY(s.page.watchingBodies);
     const QString kind = sign.section(QLatin1Char(' '), 0, 0);
-    const QUrl url(sign.section(QLatin1Char(' '), 1));
-    if (kind == QLatin1String("early-post") || kind == QLatin1String("stale-post"))
-        emit s.page.requestMade(url, "POST");
-    if (kind == QLatin1String("stale-post"))
+    const QUrl url(sign.section(QLatin1Char(' '), 1, 1));
+    const QString body = sign.section(QLatin1Char(' '), 2);
+    if (kind == QLatin1String("early-body") || kind == QLatin1String("stale-body"))
+        emit s.page.bodySent(url, body);
+    if (kind == QLatin1String("stale-body"))
         QTest::qWait(1700);
     emit s.page.typingRecorded(typedRecord(QStringLiteral("ZPQ-SEARCH-TERM")));
     QVERIFY(s.session.typingRecord().toJson().contains(QStringLiteral("[ZPQ-SEARCH-TERM]")));
@@ -209,10 +222,16 @@ void TestLearningSession::learnsByTypingAfterEvidence()
         emit s.page.requestMade(url);
     } else if (kind == QLatin1String("post")) {
         emit s.page.requestMade(url, "POST");
+    } else if (kind == QLatin1String("body")) {
+        emit s.page.bodySent(url, body);
     } else if (kind == QLatin1String("address")) {
         emit s.page.addressChanged(url);
     } else if (kind == QLatin1String("load")) {
         s.page.finishLoad(url, kResultTitle);
+    } else if (kind == QLatin1String("navigate")) {
+        s.page.navigate(url.toString());
+        s.page.commitLoad(url);
+        emit s.page.addressChanged(url); // as the engine tells a commit
     }
     QCOMPARE(s.session.awaitingTypedSearch(), learnt);
     if (!learnt) {
@@ -253,6 +272,39 @@ void TestLearningSession::aLearntRequestGoesBeforeTyping()
     QTest::qWait(1500);
     QCOMPARE(s.told, QStringList { QStringLiteral("request: ") + kSearchTitle });
     QVERIFY(s.session.learntRecipe().way == SiteRecipe::Way::Request);
+}
+
+void TestLearningSession::onlyTheClickThePageAnswersIsTheSearch()
+{
+    const auto clicked = [](const QString &button) {
+        return QStringLiteral("{\"page\":\"http://shop.example/search\",\"fields\":[{\"value\":"
+                              "\"ZPQ-SEARCH-TERM\",\"locator\":{\"id\":\"q\",\"index\":0}}],"
+                              "\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"%1\",\"tag\":\"button\","
+                              "\"text\":\"%1\",\"index\":0}}}")
+            .arg(button);
+    };
+    Session s;
+    // Typed, then a cookie banner's Accept: its consent goes out in the background, and the page
+    // it is on loads again.
+    emit s.page.typingRecorded(clicked(QStringLiteral("accept")));
+    emit s.page.requestMade(QUrl(QStringLiteral("http://shop.example/consent")), "POST");
+    emit s.page.bodySent(QUrl(QStringLiteral("http://shop.example/consent")), QStringLiteral("ok=1"));
+    s.page.finishLoad(kSearchPage, kSearchTitle);
+    QTest::qWait(1500);
+    QVERIFY(!s.session.awaitingTypedSearch());
+    QVERIFY(!s.session.isLearnt());
+    QVERIFY(s.told.isEmpty());
+
+    // The search button's click sends the term: that is the search, whatever is clicked after it.
+    emit s.page.typingRecorded(clicked(QStringLiteral("go")));
+    emit s.page.bodySent(
+        QUrl(QStringLiteral("http://shop.example/api")), QStringLiteral("{\"q\":\"ZPQ-SEARCH-TERM\"}"));
+    QVERIFY(s.session.awaitingTypedSearch());
+    emit s.page.typingRecorded(clicked(QStringLiteral("close-banner")));
+    QTRY_COMPARE(s.told, QStringList { QStringLiteral("typing: ") + kSearchTitle });
+    const QString record = s.session.learntRecipe().typing.toJson();
+    QVERIFY2(record.contains(QStringLiteral("\"go\"")), qPrintable(record));
+    QVERIFY(!record.contains(QStringLiteral("accept")));
 }
 
 void TestLearningSession::probeFindsVolatileFields_data()

@@ -48,6 +48,7 @@ class TestLearnAndSearchWays : public QObject
 private slots:
     void learnTypedThenSearch_data();
     void learnTypedThenSearch();
+    void aCookieBannerClickIsNotTheSearch();
 };
 
 void TestLearnAndSearchWays::learnTypedThenSearch_data()
@@ -144,6 +145,51 @@ void TestLearnAndSearchWays::learnTypedThenSearch()
             shown, 10000);
     }
     QVERIFY(h.prompter.shown.isEmpty());
+}
+
+void TestLearnAndSearchWays::aCookieBannerClickIsNotTheSearch()
+{
+    HttpServer server;
+    QVERIFY(server.start());
+    TrickySites sites;
+    server.setHandler([&sites](const HttpServer::Request &request) { return sites.answer(request); });
+    MainWindowHarness h;
+    h.useRealBrowsers();
+    h.start(QString(), QSize(1400, 900));
+    const QString page = server.url(QStringLiteral("/spapost")).toString();
+    TfrmAddWebsite *dialog = h.openAddWebsite(QUrl(page));
+    QVERIFY(dialog);
+    Browser *learning = dialog->browser();
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->step(), TfrmAddWebsite::Step::PerformSearch, 20000);
+
+    // The user types the placeholder, then accepts the cookies before searching.
+    const auto typeThenClick = [&](const QString &button) {
+        bool done = false;
+        const QString record = QStringLiteral(
+            "{\"page\":\"%1\",\"fields\":[{\"value\":\"\",\"locator\":{\"label\":\"Find\",\"index\":0}}],"
+            "\"submit\":{\"how\":\"click\",\"locator\":{\"id\":\"%2\",\"tag\":\"button\"}}}")
+                                   .arg(page, button);
+        learning->typeIntoPage(TypingRecord::fromJson(record), { QStringLiteral("ZPQ-SEARCH-TERM") },
+            [&done](bool ok, const QString &reason) {
+                QVERIFY2(ok, qPrintable(reason));
+                done = true;
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    };
+    typeThenClick(QStringLiteral("accept"));
+    QTRY_COMPARE_WITH_TIMEOUT(sites.consents, 1, 10000);
+    // Well past the moment a search set off by the click would have been learnt.
+    QTest::qWait(2500);
+    QCOMPARE(dialog->step(), TfrmAddWebsite::Step::PerformSearch);
+
+    // The search button's request carries the term in its body: that click is the search.
+    typeThenClick(QStringLiteral("go"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->step(), TfrmAddWebsite::Step::NameSite, 20000);
+    QVERIFY(dialog->learntByTyping());
+    const QString learnt = dialog->typingRecord().toJson();
+    QVERIFY2(learnt.contains(QStringLiteral("\"go\"")) && !learnt.contains(QStringLiteral("accept")),
+        qPrintable(learnt));
+    QCOMPARE(sites.searchTerms, QStringList { QStringLiteral("ZPQ-SEARCH-TERM") });
 }
 
 KORVALT_WEB_TEST_MAIN(TestLearnAndSearchWays)
