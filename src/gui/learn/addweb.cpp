@@ -11,6 +11,7 @@
 #include "core/store/databasemessages.h"
 #include "gui/learn/addwebsitehost.h"
 #include "gui/learn/keywordgrid.h"
+#include "gui/web/replaywaycheck.h"
 #include "gui/widgets/browsertoolbar.h"
 #include "gui/widgets/prompter.h"
 
@@ -34,6 +35,12 @@ QString checkingMessage()
     return QStringLiteral("Checking that this search can be repeated\u2026");
 }
 
+QString learntByTypingMessage()
+{
+    return QStringLiteral("Site learnt (by typing): no request carried the values you typed, so Korvalt "
+                          "will type the terms into this page and set the search off as you did.");
+}
+
 } // namespace
 
 TfrmAddWebsite::TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory browserFactory,
@@ -50,13 +57,14 @@ TfrmAddWebsite::TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory 
     buildWidgets();
     connect(m_session, &LearningSession::learntFromRequest, this,
         [this](const QString &searchPageTitle) { askForName(searchPageTitle, checkingMessage()); });
-    connect(m_session, &LearningSession::learntFromTyping, this, [this](const QString &searchPageTitle) {
-        askForName(searchPageTitle,
-            QStringLiteral("Site learnt (by typing): no request carried the values you typed, so Korvalt "
-                           "will type the terms into this page and set the search off as you did."));
-    });
+    connect(m_session, &LearningSession::learntFromTyping, this,
+        [this](const QString &searchPageTitle) { askForName(searchPageTitle, learntByTypingMessage()); });
     connect(m_session, &LearningSession::loginCaptured, this, &TfrmAddWebsite::showLoginCaptured);
-    connect(m_session, &LearningSession::checkStarted, this, [this] { showReplayWay(checkingMessage()); });
+    connect(m_session, &LearningSession::checkStarted, this, [this] {
+        showReplayWay(m_session->learntByTyping()
+                ? learntByTypingMessage() + QStringLiteral(" Checking that typing repeats this search\u2026")
+                : checkingMessage());
+    });
     connect(m_session, &LearningSession::wayDecided, this,
         [this](SiteRecipe::Way, const QString &message) { showReplayWay(message); });
 }
@@ -383,14 +391,21 @@ void TfrmAddWebsite::bOKClick()
     site.withExtras = !m_session->learntForm().charset.isEmpty() || !m_session->typingRecord().isEmpty();
     m_session->forgetLogin();
     m_ui.labLoginInfo->hide();
-    m_session->stopCheck();
+    QString id;
+    SiteRecipe stored;
     try {
-        CatalogueStore(m_db).addSite(site);
+        CatalogueStore store(m_db);
+        id = store.addSite(site);
+        stored = store.recipe(id);
     } catch (const DatabaseError &error) {
+        m_session->stopCheck();
         m_prompter.warning(DatabaseMessages::writeError(error.message()));
         close();
         return;
     }
+    // Saved at once, with the way known so far: the check goes on after the dialog has closed.
+    if (std::unique_ptr<ReplayWayCheck> check = m_session->handOverCheck())
+        m_host.checkInBackground(id, site.name, stored, std::move(check));
     const int entry = m_categoryIds.indexOf(categoryId);
     if (entry >= 0)
         m_host.tickCategory(entry);

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/recipe/siterecipe.h"
+
 #include <QStringList>
+
+#include <memory>
+
+class ReplayWayCheck;
 
 // What the add-website dialog needs from the main window. The main window implements it over its
 // category filter and site lists; tests record the calls.
@@ -23,4 +29,9 @@ public:
     // Rows of the keywords table were posted in the dialog's grid: rebuild the search fields panel
     // ("Create Fields").
     virtual void searchFieldsChanged() = 0;
+    // The site saved as siteId (its recipe as stored) was saved before its check decided how it is
+    // searched: the host lets the check go on after the dialog has closed (BackgroundChecks) and
+    // stores its verdict. Without one, the site keeps the way it was saved with.
+    virtual void checkInBackground(const QString &siteId, const QString &siteName, const SiteRecipe &stored,
+        std::unique_ptr<ReplayWayCheck> check);
 };

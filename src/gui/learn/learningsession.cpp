@@ -193,10 +193,9 @@ void LearningSession::learnByTyping()
     m_learntForm = SentForm();
     m_resultTitle = m_browser ? m_browser->title() : QString();
     m_resultAddress = m_browser ? m_browser->locationUrl() : QUrl();
-    // Nothing but typing carried the search: there is no other way to check.
-    m_checked = true;
-    m_verdictWay = SiteRecipe::Way::Typing;
     emit learntFromTyping(m_typingPageTitle);
+    // Nothing but typing carried the search: the check plays the typing back, out of sight.
+    maybeStartCheck();
 }
 
 void LearningSession::probeForm(bool asNewcomer)
@@ -255,13 +254,11 @@ void LearningSession::dropProbe()
     probe->deleteLater();
 }
 
-void LearningSession::maybeStartCheck()
+std::unique_ptr<ReplayWayCheck> LearningSession::makeCheck()
 {
-    if (!m_learnt || m_learntByTyping || m_awaitingResult || m_probe || m_check || m_checked)
-        return;
     QStringList texts;
-    if (!m_searchTexts(texts))
-        return;
+    if (!m_learnt || m_checked || !m_searchTexts(texts))
+        return nullptr;
     // The user's search is repeated with the very values the user searched for.
     QVector<FieldValue> values;
     for (const QString &text : std::as_const(texts))
@@ -270,7 +267,20 @@ void LearningSession::maybeStartCheck()
     // Tried as a newcomer, so that a value of the user's session does not pass for one that holds
     // every time; a site that logs in is tried with the user's cookies.
     const BrowserFactory browsers = m_cleanBrowsers && !recipe.hasLogin() ? m_cleanBrowsers : m_browsers;
-    auto *check = new ReplayWayCheck(browsers, recipe, values, m_resultAddress, this);
+    auto check = std::make_unique<ReplayWayCheck>(browsers, recipe, values, m_resultAddress);
+    check->setTypingOnly(m_learntByTyping);
+    return check;
+}
+
+void LearningSession::maybeStartCheck()
+{
+    if (m_awaitingResult || m_probe || m_check)
+        return;
+    std::unique_ptr<ReplayWayCheck> made = makeCheck();
+    if (!made)
+        return;
+    ReplayWayCheck *check = made.release();
+    check->setParent(this);
     m_check = check;
     connect(
         check, &ReplayWayCheck::decided, this, [this, check](SiteRecipe::Way way, const QString &message) {
@@ -284,6 +294,24 @@ void LearningSession::maybeStartCheck()
     emit checkStarted();
     // The verdict may come from start() itself.
     check->start();
+}
+
+std::unique_ptr<ReplayWayCheck> LearningSession::handOverCheck()
+{
+    if (m_check) {
+        ReplayWayCheck *check = m_check;
+        m_check = nullptr;
+        disconnect(check, nullptr, this, nullptr);
+        check->setParent(nullptr);
+        return std::unique_ptr<ReplayWayCheck>(check);
+    }
+    // The result page or the second visit is still out: the check starts now, with what is known,
+    // and makes the second visit itself.
+    const bool visitDone = !m_probe && !m_awaitingResult;
+    std::unique_ptr<ReplayWayCheck> check = makeCheck();
+    if (check)
+        check->setFindVolatileFields(!visitDone);
+    return check;
 }
 
 void LearningSession::stopCheck()
@@ -338,6 +366,8 @@ SiteRecipe::Way LearningSession::replayWay() const
 {
     if (m_checked)
         return m_verdictWay;
+    if (m_learntByTyping)
+        return SiteRecipe::Way::Typing;
     return m_volatileFields.isEmpty() ? SiteRecipe::Way::Request : SiteRecipe::Way::Fresh;
 }
 

@@ -19,7 +19,8 @@ class ReplayWayCheck;
 // request that carried the placeholders (see core/recipe/learner.h), or, when no request did, where
 // the placeholders were typed and how the search was set off. Once a request is learnt, a second
 // visit of the form's page, out of sight, tells the form's volatile fields, and the learnt search
-// is repeated in the background to decide how the site is to be searched (ReplayWayCheck).
+// is repeated in the background to decide how the site is to be searched (ReplayWayCheck); a search
+// learnt by typing has its typing played back out of sight.
 //
 // The session knows nothing of the window that shows it: it is told whether the user is being asked
 // to search (setArmed), is given the requests the browser reports, and says what it learnt through
@@ -67,6 +68,11 @@ public:
     // what was learnt stays.
     void stopCheck();
     void stopBackgroundWork();
+    // The check, to go on after the dialog has closed (the site was saved before its verdict): the
+    // one under way, no longer the session's, or, while the result page or the second visit is
+    // still out, a new one not yet started, with what is known. nullptr when the way is decided or
+    // nothing can be checked.
+    std::unique_ptr<ReplayWayCheck> handOverCheck();
 
     bool isLearnt() const { return m_learnt; }
     // The learnt templates; empty until a search is learnt.
@@ -131,6 +137,8 @@ private:
     void dropProbe();
     // Starts the check once the result page and the second visit are in.
     void maybeStartCheck();
+    // The check of the learnt search, not started; nullptr when decided or nothing to check.
+    std::unique_ptr<ReplayWayCheck> makeCheck();
 
     BrowserFactory m_browsers;
     BrowserFactory m_cleanBrowsers;

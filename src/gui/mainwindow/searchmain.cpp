@@ -6,6 +6,7 @@
 #include "core/store/databaseerror.h"
 #include "core/store/textlines.h"
 #include "gui/learn/addweb.h"
+#include "gui/learn/backgroundchecks.h"
 #include "gui/mainwindow/appinfo.h"
 #include "gui/mainwindow/splash.h"
 #include "gui/project/projectlifecycle.h"
@@ -17,6 +18,7 @@
 #include "gui/sites/editsite.h"
 #include "gui/sites/siteediting.h"
 #include "gui/sites/sitetesting.h"
+#include "gui/web/replaywaycheck.h"
 #include "gui/widgets/browsertoolbar.h"
 #include "gui/widgets/documentwindow.h"
 #include "gui/widgets/keyboardstate.h"
@@ -44,6 +46,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
@@ -197,6 +200,11 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     m_splash = new TfrmSplash(this, m_options.splashMilliseconds);
     m_addWebsite
         = new TfrmAddWebsite(m_db, m_prompter, m_browsers, m_lifecycle->workingCopyPath(), *this, this);
+    m_siteChecks = new BackgroundChecks(this);
+    connect(m_siteChecks, &BackgroundChecks::decided, this, &TfrmMain::wayDecidedLater);
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] { showNotice(QString()); });
     m_editSite = new TfrmEditSite(m_db, m_prompter, this);
     m_editing = new SiteEditing(m_db, m_prompter, *m_selection, *m_editSite, *m_categories, setDirty, this);
     connect(dxImportBacklinks, &QAction::triggered, this, &TfrmMain::dxImportBacklinksClick);
@@ -429,6 +437,47 @@ void TfrmMain::siteAdded()
     m_selection->CheckIfOneOrMoreSitesSelected();
 }
 
+void TfrmMain::checkInBackground(const QString &siteId, const QString &siteName, const SiteRecipe &stored,
+    std::unique_ptr<ReplayWayCheck> check)
+{
+    m_siteChecks->add(siteId, siteName, stored, std::move(check));
+}
+
+void TfrmMain::wayDecidedLater(const QString &siteId, const QString &siteName, const SiteRecipe &stored,
+    const SiteRecipe &checked, const QString &summary)
+{
+    bool kept = false;
+    try {
+        kept = CatalogueStore(m_db).changeRecipe(siteId, stored, checked);
+    } catch (const DatabaseError &error) {
+        showNotice(tr("%1: the way found for it could not be stored (%2)").arg(siteName, error.message()));
+        return;
+    }
+    // A site deleted or edited meanwhile keeps what the user made of it; nothing is told.
+    if (!kept)
+        return;
+    if (checked != stored)
+        SetDirty();
+    showNotice(tr("%1: %2").arg(siteName, summary));
+}
+
+QString TfrmMain::notice() const
+{
+    return m_noticePanel->text();
+}
+
+void TfrmMain::showNotice(const QString &text)
+{
+    constexpr int kNoticeShownMs = 60000;
+    const QString shown = text.size() > 300 ? text.left(299) + QChar(0x2026) : text;
+    m_noticePanel->setText(shown);
+    m_noticePanel->setToolTip(shown);
+    if (text.isEmpty())
+        m_noticeTimer->stop();
+    else
+        m_noticeTimer->start(kNoticeShownMs);
+}
+
 void TfrmMain::searchFieldsChanged()
 {
     searchFieldsReplaced();
@@ -557,6 +606,9 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 
 void TfrmMain::emptyLists()
 {
+    // The project is being replaced: its sites' checks have no project left to tell.
+    if (m_siteChecks)
+        m_siteChecks->cancelAll();
     // Emptying the lists in search mode would leave the category list disabled and the old
     // searched sites in the place of the site list: go back to selection mode first.
     if (m_search->inSearchMode())

@@ -24,6 +24,9 @@ class SearchRun;
 class SiteSelection;
 class SiteEditing;
 class SiteTesting;
+class BackgroundChecks;
+class QTimer;
+class ReplayWayCheck;
 class TfrmAddWebsite;
 class TfrmCategories;
 class TfrmEditSite;
@@ -117,6 +120,12 @@ public:
     void tickCategory(int index) override;
     void siteAdded() override;
     void searchFieldsChanged() override;
+    void checkInBackground(const QString &siteId, const QString &siteName, const SiteRecipe &stored,
+        std::unique_ptr<ReplayWayCheck> check) override;
+    BackgroundChecks &siteChecks() { return *m_siteChecks; }
+    // What the status bar's notice says now (the latest verdict of a background check); empty when
+    // nothing is to be told.
+    QString notice() const;
     TfrmAddWebsite *addWebsiteDialog() const { return m_addWebsite; }
     TfrmCategories *categoriesDialog() const { return m_categories; }
     TfrmEditSite *editSiteDialog() const { return m_editSite; }
@@ -141,6 +150,11 @@ private:
     void readFanOutSettings();
     void writeFanOutSettings();
     void showProjectName(const QString &path);
+    // A background check decided how a saved site is searched: the way is stored unless the site
+    // changed meanwhile, and the user is told in the status bar.
+    void wayDecidedLater(const QString &siteId, const QString &siteName, const SiteRecipe &stored,
+        const SiteRecipe &checked, const QString &summary);
+    void showNotice(const QString &text);
     // Ticks every category when none is ticked, so that a project never opens on an empty site list.
     void tickAllWhenNoneTicked();
     QString configFolder() const;
@@ -198,6 +212,9 @@ private:
     QProgressBar *pb = nullptr;
 
     QLabel *m_keyboardPanel = nullptr;
+    QLabel *m_noticePanel = nullptr;
+    QTimer *m_noticeTimer = nullptr;
+    BackgroundChecks *m_siteChecks = nullptr;
     QLabel *m_modifiedPanel = nullptr;
     QLabel *m_fileNamePanel = nullptr;
 };

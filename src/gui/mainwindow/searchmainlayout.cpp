@@ -395,7 +395,14 @@ void TfrmMain::buildStatusBar()
     m_fileNamePanel = new QLabel(bar);
     m_fileNamePanel->setObjectName(QStringLiteral("panFileName"));
     m_fileNamePanel->setFixedWidth(300);
-    bar->addWidget(m_keyboardPanel, 1);
+    // What happened out of sight (a newly saved site's check has decided), told without a question.
+    m_noticePanel = new QLabel(bar);
+    m_noticePanel->setObjectName(QStringLiteral("panNotice"));
+    m_noticePanel->setTextFormat(Qt::PlainText);
+    m_noticePanel->setMinimumWidth(0);
+    m_noticePanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(m_keyboardPanel);
+    bar->addWidget(m_noticePanel, 1);
     bar->addPermanentWidget(m_modifiedPanel);
     bar->addPermanentWidget(m_fileNamePanel);
     setStatusBar(bar);

@@ -1,5 +1,9 @@
 #include "gui/web/replaywaycheck.h"
 
+#include "core/recipe/learner.h"
+#include "core/recipe/webaddress.h"
+
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -20,6 +24,7 @@ ReplayWayCheck::~ReplayWayCheck()
 {
     // The trial's browser goes now, while its hidden parent is still there.
     delete m_trial.data();
+    delete m_visit.data();
 }
 
 bool ReplayWayCheck::reproduces(const SiteSearch::Result &result, const QString &title, const QUrl &address)
@@ -38,28 +43,108 @@ bool ReplayWayCheck::reproduces(const SiteSearch::Result &result, const QString 
 
 void ReplayWayCheck::start()
 {
+    m_started = true;
+    if (m_findVolatileFields && !m_typingOnly && m_site.volatileFields.isEmpty()
+        && isSendableAddress(m_site.formPage)) {
+        findVolatileFields();
+        return;
+    }
+    tryWays();
+}
+
+void ReplayWayCheck::findVolatileFields()
+{
+    Browser *visit = m_browsers(m_host.get());
+    m_visit = visit;
+    visit->hide();
+    visit->setSilent(true);
+    visit->setPopupsAllowed(false);
+    auto *limit = new QTimer(visit);
+    limit->setSingleShot(true);
+    // Whatever the visit tells, the ways are tried next, once.
+    const auto done = [this, visit](const QStringList &fields) {
+        if (visit != m_visit)
+            return;
+        m_visit = nullptr;
+        disconnect(visit, nullptr, this, nullptr);
+        visit->stop();
+        visit->deleteLater();
+        m_site.volatileFields = fields;
+        tryWays();
+    };
+    connect(limit, &QTimer::timeout, this, [done] { done({}); });
+    connect(visit, &Browser::loadFinished, this, [this, visit, done](bool ok) {
+        if (!ok) {
+            done({});
+            return;
+        }
+        visit->readFormFields(m_site.formLocator, {}, [this, done](const QMap<QString, QString> &hidden) {
+            done(volatileFormFields(m_site.addressTemplate, m_site.bodyTemplate, hidden, m_site.charset));
+        });
+    });
+    limit->start(m_timeoutMs);
+    if (!visit->navigate(m_site.formPage))
+        QMetaObject::invokeMethod(
+            this, [done] { done({}); }, Qt::QueuedConnection);
+}
+
+void ReplayWayCheck::tryWays()
+{
     m_ways.clear();
-    if (m_site.volatileFields.isEmpty())
-        m_ways << SiteRecipe::Way::Request;
-    m_ways << SiteRecipe::Way::Fresh << SiteRecipe::Way::Typing;
+    if (m_typingOnly) {
+        m_ways << SiteRecipe::Way::Typing;
+    } else {
+        if (m_site.volatileFields.isEmpty())
+            m_ways << SiteRecipe::Way::Request;
+        m_ways << SiteRecipe::Way::Fresh << SiteRecipe::Way::Typing;
+    }
     tryNext();
+}
+
+QString ReplayWayCheck::firstFailure() const
+{
+    if (m_firstProblem.isEmpty())
+        return QString();
+    const QString way = SiteRecipe::describe(m_firstFailed);
+    return m_firstRefused ? tr("%1 was refused: %2").arg(way, m_firstProblem)
+                          : tr("%1 gave another page").arg(way);
+}
+
+void ReplayWayCheck::decide(SiteRecipe::Way way, const QString &message, const QString &summary)
+{
+    const QString why = firstFailure();
+    m_summary = why.isEmpty() ? summary : tr("%1 (%2)").arg(summary, why);
+    tell(way, message);
 }
 
 void ReplayWayCheck::tryNext()
 {
     while (!m_ways.isEmpty() && !m_site.canTry(m_ways.first()))
         m_ways.removeFirst();
+    if (m_ways.isEmpty() && m_typingOnly) {
+        // Typing is the one way there is: it stays, and the user hears that it did not repeat.
+        m_summary = tr("will type the terms into its page, but typing them out of sight did not give "
+                       "the page you saw (%1)")
+                        .arg(m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem);
+        tell(SiteRecipe::Way::Typing,
+            tr("Site learnt (by typing), but typing the terms into this page again in the background did "
+               "not give the page you saw (%1). Test Sites tells later whether the site answers.")
+                .arg(m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem));
+        return;
+    }
     if (m_ways.isEmpty()) {
         // Nothing gave the user's page: the site keeps the way its facts point to, and the user
         // hears why.
         const SiteRecipe::Way way
             = m_site.canTry(SiteRecipe::Way::Fresh) ? SiteRecipe::Way::Fresh : SiteRecipe::Way::Request;
-        emit decided(way,
+        const QString action
+            = way == SiteRecipe::Way::Request ? tr("send the learnt request") : tr("load the form first");
+        m_summary = tr("will %1, but no way repeated the search out of sight (%2)")
+                        .arg(action, m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem);
+        tell(way,
             tr("Korvalt could not repeat this search in the background (%1); it will %2. Test Sites tells "
                "later whether the site answers.")
-                .arg(m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem,
-                    way == SiteRecipe::Way::Request ? tr("send the learnt request")
-                                                    : tr("load the form first")));
+                .arg(m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem, action));
         return;
     }
     const SiteRecipe::Way way = m_ways.takeFirst();
@@ -79,6 +164,8 @@ void ReplayWayCheck::trialEnded(SiteRecipe::Way way, const SiteSearch::Result &r
     m_trial = nullptr;
     if (!reproduces(result, m_site.resultTitle, m_resultAddress)) {
         if (m_firstProblem.isEmpty()) {
+            m_firstFailed = way;
+            m_firstRefused = !result.ok();
             m_firstProblem = !result.ok() ? result.problem
                 : result.title != m_site.resultTitle
                 ? tr("%1 gave the page \u201c%2\u201d").arg(SiteRecipe::describe(way), result.title)
@@ -87,18 +174,34 @@ void ReplayWayCheck::trialEnded(SiteRecipe::Way way, const SiteSearch::Result &r
         tryNext();
         return;
     }
-    switch (way) {
-    case SiteRecipe::Way::Request:
-        emit decided(way,
-            tr("Korvalt repeated this search in the background and got the same page: it will send the "
-               "learnt request."));
-        return;
-    case SiteRecipe::Way::Fresh:
-        emit decided(way, tr("This site uses a one-time token; Korvalt will load the form first."));
-        return;
-    case SiteRecipe::Way::Typing:
-        emit decided(way,
-            tr("This site does not accept a repeated request; Korvalt will type the terms into its page."));
+    if (m_typingOnly) {
+        m_summary = tr("will type the terms into its page (checked)");
+        tell(way,
+            tr("Site learnt (by typing): Korvalt typed the terms into this page again in the background and "
+               "got the page you saw."));
         return;
     }
+    switch (way) {
+    case SiteRecipe::Way::Request:
+        decide(way,
+            tr("Korvalt repeated this search in the background and got the same page: it will send the "
+               "learnt request."),
+            tr("will send the learnt request (checked)"));
+        return;
+    case SiteRecipe::Way::Fresh:
+        decide(way, tr("This site uses a one-time token; Korvalt will load the form first."),
+            tr("will load the form first"));
+        return;
+    case SiteRecipe::Way::Typing:
+        decide(way,
+            tr("This site does not accept a repeated request; Korvalt will type the terms into its page."),
+            tr("will type the terms into its page"));
+        return;
+    }
+}
+
+void ReplayWayCheck::tell(SiteRecipe::Way way, const QString &message)
+{
+    m_site.way = way;
+    emit decided(way, message);
 }

@@ -25,9 +25,24 @@ public:
         const QUrl &resultAddress, QObject *parent = nullptr);
     ~ReplayWayCheck() override;
 
+    // Tries the typing alone, before start(): a site learnt by typing has no request to repeat.
+    // Whatever the outcome, the way decided is then typing; the message says whether it gave the
+    // page the user saw.
+    void setTypingOnly(bool typingOnly) { m_typingOnly = typingOnly; }
+    // Before start(): first visits the form's page, out of sight, and takes its hidden fields
+    // whose values differ from the learnt request's as the site's volatile fields, as learning
+    // does on its second visit (for a site saved before that visit was done). recipe() then holds
+    // them.
+    void setFindVolatileFields(bool find) { m_findVolatileFields = find; }
+    // The recipe checked, with the volatile fields found and, once decided, the way decided.
+    SiteRecipe recipe() const { return m_site; }
     void start();
+    bool isStarted() const { return m_started; }
     // For tests that cannot wait half a minute per way.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Once decided: the verdict in a few words, fit to follow the site's name in a notice ("will
+    // load the form first (the learnt request was refused: HTTP 403)").
+    QString summary() const { return m_summary; }
 
     // The page a trial gave is the one the user saw.
     static bool reproduces(const SiteSearch::Result &result, const QString &title, const QUrl &address);
@@ -37,8 +52,14 @@ signals:
     void decided(SiteRecipe::Way way, const QString &message);
 
 private:
+    void findVolatileFields();
+    void tryWays();
     void tryNext();
     void trialEnded(SiteRecipe::Way way, const SiteSearch::Result &result);
+    // Why the first way that failed did not do, as the summary's reason.
+    QString firstFailure() const;
+    void decide(SiteRecipe::Way way, const QString &message, const QString &summary);
+    void tell(SiteRecipe::Way way, const QString &message);
 
     BrowserFactory m_browsers;
     SiteRecipe m_site;
@@ -47,6 +68,13 @@ private:
     std::unique_ptr<QWidget> m_host; // hidden parent of the browsers
     QList<SiteRecipe::Way> m_ways; // still to try
     QPointer<SiteSearch> m_trial;
+    QPointer<Browser> m_visit; // of the form's page, for its volatile fields
+    bool m_findVolatileFields = false;
     QString m_firstProblem; // why the first way tried did not do
+    SiteRecipe::Way m_firstFailed = SiteRecipe::Way::Request;
+    bool m_firstRefused = false; // that way got no page (an HTTP error, no answer, a step failed)
+    QString m_summary;
+    bool m_typingOnly = false;
+    bool m_started = false;
     int m_timeoutMs = SiteSearch::kTrialTimeoutMs;
 };

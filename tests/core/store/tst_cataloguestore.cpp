@@ -280,6 +280,13 @@ void TestCatalogueStore::aWayDecidedLaterIsStoredOnlyOnTheRecipeItWasDecidedFor(
     QVERIFY(p.store.changeWay(plain, decided, SiteRecipe::Way::Fresh));
     QCOMPARE(p.store.recipe(plain), expected);
 
+    // A check that also found the form's volatile fields stores them with its way.
+    SiteRecipe checked = expected;
+    checked.volatileFields = QStringList { QStringLiteral("csrf") };
+    checked.way = SiteRecipe::Way::Typing;
+    QVERIFY(p.store.changeRecipe(plain, decided, checked));
+    QCOMPARE(p.store.recipe(plain), checked);
+
     // Edited meanwhile (another address): the verdict was for a recipe the site no longer has.
     CatalogueStore::Site edited
         = site(QStringLiteral("1"), QStringLiteral("Plain"), QStringLiteral("http://p.test/new"));

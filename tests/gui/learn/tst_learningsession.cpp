@@ -87,6 +87,18 @@ struct Session
         session.learnFromRequest(address, body, form, QStringLiteral("alice"), QStringLiteral("s3cret"));
     }
     void showResult() { page.finishLoad(kResultPage, kResultTitle); }
+
+    // The check of a search learnt by typing: the newcomer's browser loads the page typed into,
+    // types, and the page the search sets off loads at url with title.
+    void answerTypingCheck(const QUrl &url, const QString &title)
+    {
+        QTRY_VERIFY(newcomers.latest() && !newcomers.latest()->navigations.isEmpty());
+        FakeBrowser *b = newcomers.latest();
+        QCOMPARE(b->navigations.first().address, kSearchPage.toString());
+        b->finishLoad(kSearchPage, kSearchTitle);
+        QTRY_COMPARE(b->typings.size(), 1);
+        b->finishLoad(url, title);
+    }
 };
 
 } // namespace
@@ -241,18 +253,22 @@ void TestLearningSession::learnsByTypingAfterEvidence()
     // The form's own request may still come: nothing is learnt at once.
     QVERIFY(s.told.isEmpty());
     // The site is named after the page the user typed into, whatever shows now.
-    QTRY_COMPARE(s.told, QStringList { QStringLiteral("typing: ") + kSearchTitle });
+    QTRY_COMPARE(
+        s.told, (QStringList { QStringLiteral("typing: ") + kSearchTitle, QStringLiteral("check") }));
     QVERIFY(s.session.learntByTyping());
     QCOMPARE(s.session.addressTemplate(), kSearchPage.toString());
     QVERIFY(s.session.bodyTemplate().isEmpty());
     const SiteRecipe recipe = s.session.learntRecipe();
     QVERIFY(recipe.way == SiteRecipe::Way::Typing);
     QCOMPARE(recipe.resultTitle, s.page.title());
-    // Typing is the one way there is: nothing is visited again or checked.
+    // Typing is the one way there is: it alone is played back, once, out of sight, as a newcomer.
+    QVERIFY(s.session.checkingReplay());
+    s.answerTypingCheck(s.page.locationUrl(), s.page.title());
+    QTRY_COMPARE(s.told.size(), 3);
+    QCOMPARE(s.told.last(), QStringLiteral("way: typing"));
     QVERIFY(s.browsers.created.isEmpty());
-    QVERIFY(s.newcomers.created.isEmpty());
-    s.showResult();
-    QVERIFY(!s.session.checkingReplay());
+    QCOMPARE(s.newcomers.created.size(), 1);
+    QVERIFY(s.session.learntRecipe().way == SiteRecipe::Way::Typing);
 }
 
 void TestLearningSession::aLearntRequestGoesBeforeTyping()
@@ -301,7 +317,7 @@ void TestLearningSession::onlyTheClickThePageAnswersIsTheSearch()
         QUrl(QStringLiteral("http://shop.example/api")), QStringLiteral("{\"q\":\"ZPQ-SEARCH-TERM\"}"));
     QVERIFY(s.session.awaitingTypedSearch());
     emit s.page.typingRecorded(clicked(QStringLiteral("close-banner")));
-    QTRY_COMPARE(s.told, QStringList { QStringLiteral("typing: ") + kSearchTitle });
+    QTRY_COMPARE(s.told.value(0), QStringLiteral("typing: ") + kSearchTitle);
     const QString record = s.session.learntRecipe().typing.toJson();
     QVERIFY2(record.contains(QStringLiteral("\"go\"")), qPrintable(record));
     QVERIFY(!record.contains(QStringLiteral("accept")));

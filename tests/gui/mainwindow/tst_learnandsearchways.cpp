@@ -2,9 +2,12 @@
 // placeholder into its page with real key events, as a user does; the background check picks the
 // way it is searched (its request, fresh form values, or typing into its page), and three searches
 // later, after every one-visit value has gone stale, each is accepted and shows its term.
+#include "core/store/cataloguestore.h"
 #include "core/store/siteextras.h"
 #include "gui/learn/addweb.h"
+#include "gui/learn/backgroundchecks.h"
 #include "gui/mainwindow/searchmain.h"
+#include "gui/project/projectlifecycle.h"
 #include "gui/search/resultspane.h"
 #include "gui/selection/searchfieldspanel.h"
 #include "gui/web/webenginebrowser.h"
@@ -49,6 +52,8 @@ private slots:
     void learnTypedThenSearch_data();
     void learnTypedThenSearch();
     void aCookieBannerClickIsNotTheSearch();
+    void aQuickSaveIsCheckedAfterwards_data();
+    void aQuickSaveIsCheckedAfterwards();
 };
 
 void TestLearnAndSearchWays::learnTypedThenSearch_data()
@@ -190,6 +195,68 @@ void TestLearnAndSearchWays::aCookieBannerClickIsNotTheSearch()
     QVERIFY2(learnt.contains(QStringLiteral("\"go\"")) && !learnt.contains(QStringLiteral("accept")),
         qPrintable(learnt));
     QCOMPARE(sites.searchTerms, QStringList { QStringLiteral("ZPQ-SEARCH-TERM") });
+}
+
+void TestLearnAndSearchWays::aQuickSaveIsCheckedAfterwards_data()
+{
+    QTest::addColumn<TrickySites::Kind>("kind");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("token spent on use: the form is loaded first")
+        << TrickySites::Kind::Once << QStringLiteral("fresh")
+        << QStringLiteral("Shop: will load the form first");
+    QTest::newRow("time stamp signed by the page's script: typing")
+        << TrickySites::Kind::Stamp << QStringLiteral("typing")
+        << QStringLiteral(
+               "Shop: will type the terms into its page (the learnt request was refused: HTTP 403)");
+}
+
+void TestLearnAndSearchWays::aQuickSaveIsCheckedAfterwards()
+{
+    QFETCH(TrickySites::Kind, kind);
+    QFETCH(QString, mode);
+    QFETCH(QString, notice);
+    HttpServer server;
+    QVERIFY(server.start());
+    TrickySites sites;
+    server.setHandler([&sites](const HttpServer::Request &request) { return sites.answer(request); });
+    MainWindowHarness h;
+    h.useRealBrowsers();
+    TfrmMain &window = h.start(QString(), QSize(1400, 900));
+    // A distant site: the second visit of its form is still out when Save is clicked.
+    sites.answerDelayMs = 400;
+    const QString page = server.url(QString::fromLatin1(TrickySites::path(kind))).toString();
+    TfrmAddWebsite *dialog = h.openAddWebsite(QUrl(page));
+    QVERIFY(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->step(), TfrmAddWebsite::Step::PerformSearch, 20000);
+    bool typed = false;
+    dialog->browser()->typeIntoPage(TypingRecord::fromJson(userTyping(page, false, QStringLiteral("input"))),
+        { QStringLiteral("ZPQ-SEARCH-TERM") }, [&typed](bool ok, const QString &) { typed = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(typed, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->step(), TfrmAddWebsite::Step::NameSite, 20000);
+
+    // Saved as soon as Save can be clicked, before any verdict: the site is there at once, with the
+    // way known so far.
+    dialog->findChild<QLineEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("Shop"));
+    QVERIFY(h.saveLearntSite(dialog));
+    QCOMPARE(window.database().query(QStringLiteral("SELECT COUNT(*) FROM sites")).text(0, 0),
+        QStringLiteral("1"));
+    QVERIFY(window.notice().isEmpty());
+    QCOMPARE(window.siteChecks().pending(), 1);
+    // As if saved to its file meanwhile: the verdict's change must mark the project again.
+    window.lifecycle().SetClean();
+
+    // The check goes on after the dialog has closed, stores the way that works and says so.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.notice().isEmpty(), 90000);
+    QCOMPARE(window.notice(), notice);
+    QCOMPARE(window.siteChecks().pending(), 0);
+    QCOMPARE(SiteRecipe::modeText(SiteExtras(window.database()).read(1).way), mode);
+    // What the way needs was stored with it: the check found the token itself.
+    QCOMPARE(SiteRecipe::modeText(CatalogueStore(window.database()).recipe(QStringLiteral("1")).searchWay()),
+        mode);
+    QVERIFY(window.lifecycle().isModified());
+    QVERIFY(h.prompter.shown.isEmpty());
 }
 
 KORVALT_WEB_TEST_MAIN(TestLearnAndSearchWays)
