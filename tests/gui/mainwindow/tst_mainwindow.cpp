@@ -1,4 +1,6 @@
+#include "core/store/cataloguestore.h"
 #include "core/store/textlines.h"
+#include "gui/learn/backgroundchecks.h"
 #include "gui/mainwindow/searchmain.h"
 #include "gui/mainwindow/splash.h"
 #include "gui/project/projectlifecycle.h"
@@ -38,6 +40,7 @@ private slots:
     void siteButtonsStayAfterASave();
     void aboutBoxTellsVersionsAndCloses();
     void progressBarOnlyWhileLoading();
+    void aLaterVerdictIsStoredOnlyOnTheSiteItWasFor();
 
 private:
     TfrmMain &startSearch();
@@ -327,4 +330,43 @@ void TestMainWindow::progressBarOnlyWhileLoading()
 }
 
 QTEST_MAIN(TestMainWindow)
+void TestMainWindow::aLaterVerdictIsStoredOnlyOnTheSiteItWasFor()
+{
+    TfrmMain &w = m_h->start();
+    CatalogueStore store(w.database());
+    CatalogueStore::Site site { QStringLiteral("1"), QStringLiteral("Shop"), SiteRecipe(), true };
+    site.recipe.addressTemplate = QStringLiteral("http://shop.test/find?q=[ZPQ-SEARCH-TERM]&csrf=old");
+    site.recipe.formPage = QStringLiteral("http://shop.test/");
+    const QString id = store.addSite(site);
+    const SiteRecipe stored = store.recipe(id);
+    SiteRecipe checked = stored;
+    checked.volatileFields = QStringList { QStringLiteral("csrf") };
+    checked.way = SiteRecipe::Way::Fresh;
+    w.lifecycle().SetClean();
+
+    // The verdict for the site as saved: stored, the project modified, the user told.
+    emit w.siteChecks().decided(
+        id, QStringLiteral("Shop"), stored, checked, QStringLiteral("will load the form first"));
+    QCOMPARE(store.recipe(id), checked);
+    QVERIFY(w.lifecycle().isModified());
+    QCOMPARE(w.notice(), QStringLiteral("Shop: will load the form first"));
+    QVERIFY(w.findChild<QLabel *>(QStringLiteral("panNotice"))->isVisible());
+
+    // The user changed the site's address meanwhile: a verdict on the old one changes nothing and
+    // tells nothing.
+    site.recipe.addressTemplate = QStringLiteral("http://shop.test/search?q=[ZPQ-SEARCH-TERM]");
+    store.updateSite(id, site);
+    const SiteRecipe edited = store.recipe(id);
+    w.lifecycle().SetClean();
+    emit w.siteChecks().decided(id, QStringLiteral("Shop"), stored, checked, QStringLiteral("will type"));
+    QCOMPARE(store.recipe(id), edited);
+    QVERIFY(!w.lifecycle().isModified());
+    QCOMPARE(w.notice(), QStringLiteral("Shop: will load the form first"));
+    // Nor on a site deleted meanwhile.
+    store.deleteSite(id);
+    emit w.siteChecks().decided(id, QStringLiteral("Shop"), edited, checked, QStringLiteral("will type"));
+    QVERIFY(!w.lifecycle().isModified());
+    QVERIFY(m_h->prompter.shown.isEmpty());
+}
+
 #include "tst_mainwindow.moc"

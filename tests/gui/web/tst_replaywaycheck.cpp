@@ -31,6 +31,7 @@ class TestReplayWayCheck : public QObject
 private slots:
     void picksTheFirstWayThatRepeatsTheSearch_data();
     void picksTheFirstWayThatRepeatsTheSearch();
+    void findsTheFormsVolatileFieldsFirstWhenAsked();
     void reproduces_data();
     void reproduces();
 };
@@ -39,9 +40,11 @@ void TestReplayWayCheck::picksTheFirstWayThatRepeatsTheSearch_data()
 {
     QTest::addColumn<bool>("volatileFields"); // the form has fields that change on every visit
     QTest::addColumn<bool>("typing"); // a typing record was made while learning
+    QTest::addColumn<bool>("typingOnly"); // learnt by typing: only typing is tried
     QTest::addColumn<Script>("script"); // request, fresh, typing
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("summary");
 
     const QString request = QStringLiteral("Korvalt repeated this search in the background and got the same "
                                            "page: it will send the learnt request.");
@@ -50,36 +53,60 @@ void TestReplayWayCheck::picksTheFirstWayThatRepeatsTheSearch_data()
     const QString typed = QStringLiteral(
         "This site does not accept a repeated request; Korvalt will type the terms into its page.");
     QTest::newRow("the request repeats it")
-        << false << true << Script { "200 Results", "-", "-" } << QString() << request;
+        << false << true << false << Script { "200 Results", "-", "-" } << QString() << request
+        << QStringLiteral("will send the learnt request (checked)");
     QTest::newRow("a token refuses the request, fresh values repeat it")
-        << true << true << Script { "-", "200 Results", "-" } << QStringLiteral("fresh") << fresh;
+        << true << true << false << Script { "-", "200 Results", "-" } << QStringLiteral("fresh") << fresh
+        << QStringLiteral("will load the form first");
     QTest::newRow("refused, nothing volatile, typing repeats it")
-        << false << true << Script { "403", "-", "200 Results" } << QStringLiteral("typing") << typed;
+        << false << true << false << Script { "403", "-", "200 Results" } << QStringLiteral("typing") << typed
+        << QStringLiteral("will type the terms into its page (the learnt request was refused: HTTP 403)");
     QTest::newRow("another page is no repeat")
-        << false << true << Script { "200 Session expired", "-", "200 Results" } << QStringLiteral("typing")
-        << typed;
+        << false << true << false << Script { "200 Session expired", "-", "200 Results" }
+        << QStringLiteral("typing") << typed
+        << QStringLiteral("will type the terms into its page (the learnt request gave another page)");
     QTest::newRow("fresh values refused too, typing repeats it")
-        << true << true << Script { "-", "403", "200 Results" } << QStringLiteral("typing") << typed;
+        << true << true << false << Script { "-", "403", "200 Results" } << QStringLiteral("typing") << typed
+        << QStringLiteral(
+               "will type the terms into its page (a fresh visit of the form was refused: HTTP 403)");
     QTest::newRow("nothing repeats it: the request stays, and the user hears why")
-        << false << true << Script { "403", "-", "gone" } << QString()
+        << false << true << false << Script { "403", "-", "gone" } << QString()
         << QStringLiteral(
                "Korvalt could not repeat this search in the background (HTTP 403); it will send the "
-               "learnt request. Test Sites tells later whether the site answers.");
+               "learnt request. Test Sites tells later whether the site answers.")
+        << QStringLiteral(
+               "will send the learnt request, but no way repeated the search out of sight (HTTP 403)");
     QTest::newRow("nothing repeats a form with one-time values: fresh stays")
-        << true << false << Script { "-", "200 Error", "-" } << QStringLiteral("fresh")
+        << true << false << false << Script { "-", "200 Error", "-" } << QStringLiteral("fresh")
         << QStringLiteral(
                "Korvalt could not repeat this search in the background (a fresh visit of the form gave "
                "the page \u201cError\u201d); it will load the form first. Test Sites tells later whether "
-               "the site answers.");
+               "the site answers.")
+        << QStringLiteral("will load the form first, but no way repeated the search out of sight (a fresh "
+                          "visit of the form gave the page \u201cError\u201d)");
+    QTest::newRow("learnt by typing: its typing alone is played back")
+        << false << true << true << Script { "-", "-", "200 Results" } << QStringLiteral("typing")
+        << QStringLiteral("Site learnt (by typing): Korvalt typed the terms into this page again in the "
+                          "background and got the page you saw.")
+        << QStringLiteral("will type the terms into its page (checked)");
+    QTest::newRow("learnt by typing, and the typing fails: typing stays, the user hears why")
+        << false << true << true << Script { "-", "-", "gone" } << QStringLiteral("typing")
+        << QStringLiteral("Site learnt (by typing), but typing the terms into this page again in the "
+                          "background did not give the page you saw (the search field is gone). Test Sites "
+                          "tells later whether the site answers.")
+        << QStringLiteral("will type the terms into its page, but typing them out of sight did not give the "
+                          "page you saw (the search field is gone)");
 }
 
 void TestReplayWayCheck::picksTheFirstWayThatRepeatsTheSearch()
 {
     QFETCH(bool, volatileFields);
     QFETCH(bool, typing);
+    QFETCH(bool, typingOnly);
     QFETCH(Script, script);
     QFETCH(QString, mode);
     QFETCH(QString, message);
+    QFETCH(QString, summary);
 
     SiteRecipe site;
     site.addressTemplate = QStringLiteral("http://a.test/find?q=[ZPQ-SEARCH-TERM]&csrf=old");
@@ -96,6 +123,7 @@ void TestReplayWayCheck::picksTheFirstWayThatRepeatsTheSearch()
     FakeBrowserFactory browsers;
     ReplayWayCheck check(browsers.factory(), site,
         { { QStringLiteral("ZPQ-SEARCH-TERM"), QStringLiteral("ZPQ-SEARCH-TERM") } }, kResult);
+    check.setTypingOnly(typingOnly);
     QSignalSpy decided(&check, &ReplayWayCheck::decided);
     check.start();
     const QStringList ways { QStringLiteral("request"), QStringLiteral("fresh"), QStringLiteral("typing") };
@@ -134,8 +162,56 @@ void TestReplayWayCheck::picksTheFirstWayThatRepeatsTheSearch()
     QTRY_COMPARE(decided.size(), 1);
     QCOMPARE(SiteRecipe::modeText(decided.first().at(0).value<SiteRecipe::Way>()), mode);
     QCOMPARE(decided.first().at(1).toString(), message);
+    QCOMPARE(check.summary(), summary);
+    QCOMPARE(SiteRecipe::modeText(check.recipe().way), mode);
     // Every way not marked "-" was tried, each in a browser of its own, and no other.
     QCOMPARE(browsers.created.size(), int(script.size() - script.count(QStringLiteral("-"))));
+}
+
+void TestReplayWayCheck::findsTheFormsVolatileFieldsFirstWhenAsked()
+{
+    SiteRecipe site;
+    site.addressTemplate = QStringLiteral("http://a.test/find?q=[ZPQ-SEARCH-TERM]&csrf=old&lang=en");
+    site.formPage = QStringLiteral("http://a.test/");
+    site.formLocator = QStringLiteral("{\"index\":0}");
+    site.resultTitle = QStringLiteral("Results");
+    for (const bool visitLoads : { true, false }) {
+        FakeBrowserFactory browsers;
+        ReplayWayCheck check(browsers.factory(), site,
+            { { QStringLiteral("ZPQ-SEARCH-TERM"), QStringLiteral("ZPQ-SEARCH-TERM") } }, kResult);
+        check.setFindVolatileFields(true);
+        QSignalSpy decided(&check, &ReplayWayCheck::decided);
+        check.start();
+        // The visit of the form's page: a token changed since learning, the language did not.
+        QTRY_VERIFY(browsers.latest() && !browsers.latest()->navigations.isEmpty());
+        FakeBrowser *visit = browsers.latest();
+        QCOMPARE(visit->navigations.first().address, site.formPage);
+        visit->formFields = { { QStringLiteral("csrf"), QStringLiteral("new") },
+            { QStringLiteral("lang"), QStringLiteral("en") } };
+        visit->finishLoad(QUrl(site.formPage), QStringLiteral("Search"), visitLoads);
+        QTRY_COMPARE(browsers.created.size(), 2);
+        FakeBrowser *trial = browsers.latest();
+        QTRY_VERIFY(!trial->navigations.isEmpty());
+        if (!visitLoads) {
+            // Nothing learnt from the visit: the learnt request goes first, as before.
+            QVERIFY(check.recipe().volatileFields.isEmpty());
+            QCOMPARE(trial->navigations.first().address,
+                QStringLiteral("http://a.test/find?q=ZPQ-SEARCH-TERM&csrf=old&lang=en"));
+            continue;
+        }
+        // The token is volatile: the request is not tried, fresh values are.
+        QCOMPARE(check.recipe().volatileFields, QStringList { QStringLiteral("csrf") });
+        QCOMPARE(trial->navigations.first().address, site.formPage);
+        trial->formFields.insert(QStringLiteral("csrf"), QStringLiteral("newer"));
+        trial->finishLoad(QUrl(site.formPage), QStringLiteral("Search"));
+        QTRY_COMPARE(trial->navigations.size(), 2);
+        QCOMPARE(trial->navigations.at(1).address,
+            QStringLiteral("http://a.test/find?q=ZPQ-SEARCH-TERM&csrf=newer&lang=en"));
+        trial->finishLoad(kResult, QStringLiteral("Results"));
+        QTRY_COMPARE(decided.size(), 1);
+        QVERIFY(check.recipe().way == SiteRecipe::Way::Fresh);
+        QCOMPARE(check.recipe().volatileFields, QStringList { QStringLiteral("csrf") });
+    }
 }
 
 void TestReplayWayCheck::reproduces_data()
