@@ -102,3 +102,10 @@ bool MainWindowHarness::saveLearntSite(TfrmAddWebsite *dialog)
     m_window->siteAdded(); // what the command does once the modal dialog has closed
     return true;
 }
+
+void MainWindowHarness::shot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KORVALT_SHOTS");
+    if (!folder.isEmpty())
+        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}

@@ -24,6 +24,9 @@ class TfrmMain;
 class MainWindowHarness final
 {
 public:
+    // With KORVALT_SHOTS set to a folder, a test saves its windows there as pictures along the way.
+    static void shot(QWidget *w, const QString &name);
+
     MainWindowHarness();
     ~MainWindowHarness();
     MainWindowHarness(const MainWindowHarness &) = delete;

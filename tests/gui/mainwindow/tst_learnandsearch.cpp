@@ -24,15 +24,6 @@ class TestLearnAndSearch : public QObject
 
 private slots:
     void learnThenSearch();
-
-private:
-    // With KORVALT_SHOTS set to a folder, the windows are saved there as pictures along the way.
-    static void shot(QWidget *w, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("KORVALT_SHOTS");
-        if (!folder.isEmpty())
-            w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
 };
 
 void TestLearnAndSearch::learnThenSearch()
@@ -65,7 +56,7 @@ void TestLearnAndSearch::learnThenSearch()
     // The learnt search is repeated once in the background; its request must not be taken for the
     // search below.
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->probingForm() && !dialog->checkingReplay(), 60000);
-    shot(dialog, QStringLiteral("learnt"));
+    MainWindowHarness::shot(dialog, QStringLiteral("learnt"));
     QVERIFY(h.saveLearntSite(dialog));
 
     QCOMPARE(window.selection().sites().count(), 1);
@@ -80,7 +71,7 @@ void TestLearnAndSearch::learnThenSearch()
     QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor("/find").isEmpty(), 20000);
     QCOMPARE(server.requestsFor("/find").first().query(), QByteArray("q=blue+suede+%26+co&sort=new"));
     QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 20000);
-    shot(&window, QStringLiteral("searched"));
+    MainWindowHarness::shot(&window, QStringLiteral("searched"));
     QVERIFY(prompter.shown.isEmpty());
 }
 

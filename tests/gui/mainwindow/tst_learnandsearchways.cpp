@@ -250,6 +250,11 @@ void TestLearnAndSearchWays::aQuickSaveIsCheckedAfterwards()
     // The check goes on after the dialog has closed, stores the way that works and says so.
     QTRY_VERIFY_WITH_TIMEOUT(!window.notice().isEmpty(), 90000);
     QCOMPARE(window.notice(), notice);
+    MainWindowHarness::shot(&window,
+        QStringLiteral("verdict-")
+            + QString::fromLatin1(QTest::currentDataTag())
+                  .section(QLatin1Char(':'), 0, 0)
+                  .replace(QLatin1Char(' '), QLatin1Char('-')));
     QCOMPARE(window.siteChecks().pending(), 0);
     QCOMPARE(SiteRecipe::modeText(SiteExtras(window.database()).read(1).way), mode);
     // What the way needs was stored with it: the check found the token itself.
