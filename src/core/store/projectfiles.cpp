@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
 
@@ -228,30 +229,116 @@ QString fileUri(const QString &path, const char *query)
         + QLatin1String(query);
 }
 
-// Copies what SQLite reads as committed in source into staged without changing source: no
-// checkpoint (the connection is read-only), and any -shm SQLite had to create for it is removed.
-void readThroughSqlite(
-    Database &staged, const QString &source, const SourceFile &file, const ProjectFiles::Progress &progress)
+enum class Copy
 {
-    const QString wal = source + QStringLiteral("-wal");
-    const QString shm = source + QStringLiteral("-shm");
-    if (file.walMode && !QFileInfo::exists(wal)) {
-        // Everything committed is in the main file; immutable keeps SQLite from creating -wal and
-        // -shm beside it.
-        staged.restoreFrom(fileUri(source, "?mode=ro&immutable=1"), progress);
-        return;
+    Done,
+    Missing,
+    NotRegular,
+    Unreadable,
+    Unwritable
+};
+
+// Copies from to to (created 0600, replaced when there), reading only a regular file: a FIFO or a
+// device beside a project must not block or feed the open.
+Copy copyRegularFile(const QString &from, const QString &to)
+{
+    const int in = ::open(encoded(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Copy::Missing;
+        return errno == ENXIO ? Copy::NotRegular : Copy::Unreadable;
     }
-    const bool hadWal = QFileInfo::exists(wal);
-    const bool hadShm = QFileInfo::exists(shm);
-    try {
-        staged.restoreFrom(fileUri(source, "?mode=ro"), progress);
-    } catch (...) {
-        if (hadWal && !hadShm)
-            QFile::remove(shm);
-        throw;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return Copy::NotRegular;
     }
-    if (hadWal && !hadShm)
-        QFile::remove(shm);
+    ::unlink(encoded(to).constData());
+    const int out = ::open(encoded(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return Copy::Unwritable;
+    }
+    Copy result = Copy::Done;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            result = Copy::Unreadable;
+            break;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(out, buffer.constData() + written, size_t(got - written));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                result = Copy::Unwritable;
+                break;
+            }
+            written += put;
+        }
+        if (result != Copy::Done)
+            break;
+    }
+    ::close(in);
+    ::close(out);
+    if (result != Copy::Done)
+        ::unlink(encoded(to).constData());
+    return result;
+}
+
+// The project file and the companion its mode reads (-wal in WAL mode, -journal in rollback mode)
+// are copied into the program folder, and SQLite opens the copies there: it may replay the -wal or
+// roll back a write left unfinished there, and nothing is ever written beside the user's file. A
+// -wal beside a file in rollback mode is stale (left from before the file was replaced by a save)
+// and is not read, nor a -journal beside a file in WAL mode.
+void readThroughSqlite(Database &staged, const QString &source, const QString &privateCopy,
+    const SourceFile &file, const QString &shown, const ProjectFiles::Progress &progress)
+{
+    const char *companion = file.walMode ? "-wal" : "-journal";
+    removeWithCompanions(privateCopy);
+    const auto cleanUp = qScopeGuard([&privateCopy] { removeWithCompanions(privateCopy); });
+    const auto failed = [&](Copy copy, const QString &which) {
+        switch (copy) {
+        case Copy::NotRegular:
+            return DatabaseError(
+                QStringLiteral("%1 is not a regular file, so the project %2 cannot be opened safely.")
+                    .arg(native(which), shown));
+        case Copy::Unwritable:
+            return DatabaseError(
+                QStringLiteral("The program folder cannot be written to, so the file %1 cannot be opened.")
+                    .arg(shown));
+        case Copy::Missing:
+            return DatabaseError(QStringLiteral("The file %1 does not exist.").arg(native(which)));
+        case Copy::Done:
+        case Copy::Unreadable:
+            break;
+        }
+        return DatabaseError(QStringLiteral("You do not have permission to read the file %1, or it cannot be "
+                                            "read.")
+                                 .arg(native(which)));
+    };
+    const Copy main = copyRegularFile(source, privateCopy);
+    if (main != Copy::Done)
+        throw failed(main, source);
+    const QString beside = source + QLatin1String(companion);
+    const Copy extra = copyRegularFile(beside, privateCopy + QLatin1String(companion));
+    if (extra != Copy::Done && extra != Copy::Missing)
+        throw failed(extra, beside);
+
+    // Settles the copy: the first read replays its -wal or rolls back its journal, and closing
+    // checkpoints. Only the header is read, so nothing of the file's schema runs.
+    sqlite3 *settle = nullptr;
+    if (sqlite3_open_v2(encoded(privateCopy).constData(), &settle, SQLITE_OPEN_READWRITE, nullptr)
+        == SQLITE_OK)
+        sqlite3_exec(settle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    sqlite3_close(settle);
+
+    staged.restoreFrom(fileUri(privateCopy, "?mode=ro"), progress);
 }
 
 void checkStaged(Database &staged, const QString &shown)
@@ -314,10 +401,16 @@ void reopenIfClosed(Database &live, const QString &workingCopy)
     }
 }
 
+// Where a project being opened is copied before SQLite reads it: beside the staging file.
+QString sourceCopyPath(const QString &stagingPath)
+{
+    return QFileInfo(stagingPath).absolutePath() + QStringLiteral("/source.db");
+}
+
 const QStringList kProgramFiles { QStringLiteral("temp1.db"), QStringLiteral("staging.db"),
-    QStringLiteral("korvalt.lock"), QStringLiteral("mru.txt"), QStringLiteral("settings.txt"),
-    QStringLiteral("user_guide.pdf"), QStringLiteral("korvalt"), QStringLiteral("browser"),
-    QStringLiteral("browser-cache") };
+    QStringLiteral("source.db"), QStringLiteral("fanout.txt"), QStringLiteral("korvalt.lock"),
+    QStringLiteral("mru.txt"), QStringLiteral("settings.txt"), QStringLiteral("user_guide.pdf"),
+    QStringLiteral("korvalt"), QStringLiteral("browser"), QStringLiteral("browser-cache") };
 
 // The canonical form of a path that need not exist: its folder made canonical.
 QString canonicalOf(const QString &path)
@@ -358,29 +451,44 @@ void saveCopy(Database &live, const QString &target)
         throw DatabaseError(systemError());
     for (const char *suffix : kCompanions)
         QFile::remove(tempPath + QLatin1String(suffix));
-    // 0666 lets the umask decide, as for any new file of the user's.
-    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Private while it is written: the project's contents must not be readable by others even for
+    // the moment of a save. It gets its mode once complete.
+    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw DatabaseError(systemError());
     ::close(fd);
+    const QByteArray realName = encoded(real);
     try {
         live.backupTo(tempPath);
         struct stat old;
-        if (::stat(encoded(real).constData(), &old) == 0) {
+        if (::stat(realName.constData(), &old) == 0) {
             // The replacement keeps what the user (or an administrator) gave the file.
             if (::chown(tempName.constData(), uid_t(-1), old.st_gid) != 0) {
                 // not a member of that group: the file keeps the user's group
             }
             if (::chmod(tempName.constData(), old.st_mode & 07777) != 0)
                 throw DatabaseError(systemError());
+        } else {
+            // A new file: 0666 less the umask, as for any new file of the user's.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            if (::chmod(tempName.constData(), 0666 & ~mask) != 0)
+                throw DatabaseError(systemError());
         }
         syncPath(tempPath, false);
-        if (std::rename(tempName.constData(), encoded(real).constData()) != 0)
+        // What SQLite kept beside the old file must not be applied to the new one: a journal would
+        // be rolled back into it, a -wal replayed over it. The journal goes first (a crash right
+        // after leaves the old file whole); the -wal after the rename (one left by a crash then
+        // lies beside a file in rollback mode, and opening such a file ignores it).
+        ::unlink(encoded(real + QStringLiteral("-journal")).constData());
+        if (std::rename(tempName.constData(), realName.constData()) != 0)
             throw DatabaseError(systemError());
     } catch (...) {
         ::unlink(tempName.constData());
         throw;
     }
+    ::unlink(encoded(real + QStringLiteral("-wal")).constData());
+    ::unlink(encoded(real + QStringLiteral("-shm")).constData());
     syncPath(folder, true);
 }
 
@@ -403,7 +511,7 @@ void openInto(Database &live, const QString &workingCopy, const QString &source,
                     .arg(shown));
         }
         try {
-            readThroughSqlite(staged, real, file, progress);
+            readThroughSqlite(staged, real, sourceCopyPath(stagingPath), file, shown, progress);
             checkStaged(staged, shown);
         } catch (const DatabaseError &e) {
             throw DatabaseError(reasonFor(e, shown));

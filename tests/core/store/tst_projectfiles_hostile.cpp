@@ -87,6 +87,8 @@ private slots:
     void openMessagesSayWhatIsWrongInPlainWords();
     void newProjectReplacesAnUnsoundWorkingCopy_data();
     void newProjectReplacesAnUnsoundWorkingCopy();
+    void aWalProjectSavedBackKeepsTheChange_data();
+    void aWalProjectSavedBackKeepsTheChange();
     void saveUsesOneTemporaryNamePerTarget();
     void concurrentSavesToOneTargetTakeTurns();
     void saveKeepsPermissionsGroupAndLinks_data();
@@ -284,6 +286,59 @@ void TestProjectFilesHostile::openChecksEveryTableAndColumnAfterTheUpgrade()
     }
 }
 
+void TestProjectFilesHostile::aWalProjectSavedBackKeepsTheChange_data()
+{
+    QTest::addColumn<bool>("crashBeforeCleanUp"); // the old -wal is back beside the saved file
+    QTest::newRow("saved") << false;
+    QTest::newRow("killed between the rename and the removal of the old -wal") << true;
+}
+
+void TestProjectFilesHostile::aWalProjectSavedBackKeepsTheChange()
+{
+    QFETCH(bool, crashBeforeCleanUp);
+    // A project in WAL mode with committed rows still in its -wal, as another tool leaves it.
+    const QString live = path(QStringLiteral("live.tdl"));
+    ProjectFixture::create(live, { QStringLiteral("InMain") });
+    sqlite3 *writer = nullptr;
+    QCOMPARE(sqlite3_open(live.toUtf8().constData(), &writer), SQLITE_OK);
+    rawExec(writer, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"));
+    rawExec(writer, QStringLiteral("INSERT INTO categories (Category) VALUES ('InWal')"));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("p")));
+    const QString project = path(QStringLiteral("p/wal.tdl"));
+    QVERIFY(QFile::copy(live, project));
+    QVERIFY(QFile::copy(live + QStringLiteral("-wal"), project + QStringLiteral("-wal")));
+    QVERIFY(QFile::copy(live + QStringLiteral("-shm"), project + QStringLiteral("-shm")));
+    sqlite3_close(writer);
+    const QByteArray oldWal = fileBytes(project + QStringLiteral("-wal"));
+
+    // Open, change, save onto the same file, open again.
+    QCOMPARE(openMessage(project), QString());
+    m_live->execute(QStringLiteral("INSERT INTO categories (Category) VALUES ('Changed')"));
+    ProjectFiles::saveCopy(*m_live, project);
+    QCOMPARE(entriesOf(path(QStringLiteral("p"))), QStringList { QStringLiteral("wal.tdl") });
+    if (crashBeforeCleanUp) {
+        QFile wal(project + QStringLiteral("-wal"));
+        QVERIFY(wal.open(QIODevice::WriteOnly));
+        wal.write(oldWal);
+    }
+    m_live->execute(QStringLiteral("DELETE FROM categories WHERE Category = 'Changed'"));
+    QCOMPARE(openMessage(project), QString());
+    QCOMPARE(categoriesOf(*m_live), QStringLiteral("General,InMain,InWal,Changed"));
+    QCOMPARE(m_live->query(QStringLiteral("PRAGMA integrity_check")).text(0, 0), QStringLiteral("ok"));
+    // SQLite itself reads the saved file the same way, whatever lies beside it.
+    sqlite3 *reader = nullptr;
+    QCOMPARE(
+        sqlite3_open_v2(project.toUtf8().constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt *check = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(reader, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(check), SQLITE_ROW);
+    const QString verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+    sqlite3_finalize(check);
+    sqlite3_close(reader);
+    if (!crashBeforeCleanUp)
+        QCOMPARE(verdict, QStringLiteral("ok"));
+}
+
 void TestProjectFilesHostile::openReadsOnlyRegularFiles_data()
 {
     QTest::addColumn<QString>("kind");
@@ -299,6 +354,15 @@ void TestProjectFilesHostile::openReadsOnlyRegularFiles_data()
     QTest::newRow("link to a project") << QStringLiteral("link") << QString();
     QTest::newRow("dangling link") << QStringLiteral("dangling")
                                    << QStringLiteral("The file %1 does not exist.");
+    // What SQLite would open beside the file must not block the open either.
+    QTest::newRow("its journal is a FIFO")
+        << QStringLiteral("journal-fifo")
+        << QStringLiteral("%1-journal is not a regular file, so the project %1 cannot be opened safely.");
+    QTest::newRow("its -wal is a FIFO (WAL mode)")
+        << QStringLiteral("wal-fifo")
+        << QStringLiteral("%1-wal is not a regular file, so the project %1 cannot be opened safely.");
+    QTest::newRow("a FIFO -wal beside a file in rollback mode is never read")
+        << QStringLiteral("stale-wal-fifo") << QString();
 }
 
 void TestProjectFilesHostile::openReadsOnlyRegularFiles()
@@ -329,6 +393,12 @@ void TestProjectFilesHostile::openReadsOnlyRegularFiles()
             ProjectFixture::create(path(QStringLiteral("real.tdl")), { QStringLiteral("Real") }), source));
     } else if (kind == QLatin1String("dangling")) {
         QVERIFY(QFile::link(path(QStringLiteral("gone.tdl")), source));
+    } else {
+        ProjectFixture::create(source, { QStringLiteral("Real") });
+        if (kind == QLatin1String("wal-fifo"))
+            rawExec(source, { QStringLiteral("PRAGMA journal_mode=WAL") });
+        const QString companion = source + (kind == QLatin1String("journal-fifo") ? "-journal" : "-wal");
+        QCOMPARE(::mkfifo(QFile::encodeName(companion).constData(), 0600), 0);
     }
 
     const QString message = openMessage(source);
