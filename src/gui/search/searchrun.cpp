@@ -81,9 +81,12 @@ SiteSearch *SearchRun::makeSearch(int siteIndex)
     site.search = search;
     connect(search, &SiteSearch::pageStarted, this,
         [this, siteIndex](Browser *browser) { emit pageStarted(siteIndex, browser); });
-    // Its page has loaded and the search is set off: what is left is watching the page settle,
-    // which holds no load the limits are for.
-    connect(search, &SiteSearch::settlingStarted, this, [this, siteIndex] { endTurn(siteIndex); });
+    // The limits are for pages loading their documents. Once the terms are typed and the search
+    // set off, its answer is the page's own affair; once the result is parsed, the page is there to
+    // read, however long its last image or a hanging tracker takes.
+    connect(search, &SiteSearch::typedSearchSetOff, this, [this, siteIndex] { endTurn(siteIndex); });
+    connect(
+        search, &SiteSearch::pageParsed, this, [this, siteIndex] { setState(siteIndex, PageState::Loaded); });
     connect(search, &SiteSearch::finished, this,
         [this, siteIndex](const SiteSearch::Result &result) { searchFinished(siteIndex, result); });
     return search;
@@ -241,8 +244,11 @@ void SearchRun::searchFinished(int siteIndex, const SiteSearch::Result &result)
     if (it == m_sites.end())
         return;
     if (result.ok()) {
-        setState(siteIndex, PageState::Loaded);
+        // A page counted loaded when its document was parsed is not counted again.
+        if (it->state != PageState::Loaded)
+            setState(siteIndex, PageState::Loaded);
     } else {
+        // Also a page shown as loaded once parsed, whose HTTP error status came with its end.
         setState(siteIndex, PageState::Failed,
             result.step == SiteSearch::Step::Typing ? tr("typing: %1").arg(result.problem) : result.problem);
     }
@@ -271,6 +277,12 @@ void SearchRun::pageLoadEnded(Browser *browser, const LoadOutcome &outcome)
     const QPointer<SiteSearch> search = m_sites.value(siteIndex).search;
     if (!search || !search->isDone())
         return; // the search's own load: its end tells
+    // The stop of a page whose site has failed (a search stops its page at the time limit) says
+    // nothing new: the site keeps its reason.
+    if (outcome.kind == LoadOutcome::Kind::Stopped && m_sites.value(siteIndex).state == PageState::Failed) {
+        emit pageLoaded(browser);
+        return;
+    }
     setState(siteIndex, outcome.failed() ? PageState::Failed : PageState::Loaded, outcome.reason());
     emit pageLoaded(browser);
 }

@@ -41,7 +41,7 @@ public:
     enum class PageState
     {
         Loading,
-        Loaded,
+        Loaded, // its document is there (its images may still come)
         Failed,
         Waiting // ticked, its turn to load has not come yet
     };
@@ -84,8 +84,9 @@ public:
     void setLoadLimits(int overall, int perHost);
     int maxLoads() const { return m_queue.maxLoads(); }
     int maxLoadsPerHost() const { return m_queue.maxLoadsPerHost(); }
-    // Sites of the run still waiting for their turn, and sites whose turn is under way (their first
-    // page, a login and its search counting as one, has not finished loading).
+    // Sites of the run still waiting for their turn, and sites whose turn is under way: their search
+    // page (a login and its search counting as one) has not been parsed yet, or their terms are not
+    // typed and set off yet.
     int waitingCount() const { return m_queue.waitingCount(); }
     int loadingCount() const { return m_queue.runningCount(); }
     int loadingCount(const QString &host) const { return m_queue.runningCount(host); }

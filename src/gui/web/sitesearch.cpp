@@ -95,6 +95,13 @@ void SiteSearch::takeBrowser()
             emit answered();
         }
     });
+    connect(browser, &Browser::documentParsed, this, [this, browser] {
+        if (browser != m_browser || m_step != Step::Search || m_parsed)
+            return;
+        m_parsed = true;
+        m_answered = true;
+        emit pageParsed();
+    });
     // A navigation that follows the typing ends the search with its own outcome; a page that
     // changes in place is taken once it has settled.
     connect(browser, &Browser::busyChanged, this, [this, browser](bool busy) {
@@ -267,11 +274,11 @@ void SiteSearch::typed(bool ok, const QString &reason)
     // place is given a moment.
     if (m_browser->isBusy()) {
         m_step = Step::Search;
-        return;
+    } else {
+        m_step = Step::Settling;
+        m_settling->start();
     }
-    m_step = Step::Settling;
-    m_settling->start();
-    emit settlingStarted();
+    emit typedSearchSetOff();
 }
 
 void SiteSearch::timedOut()

@@ -102,12 +102,16 @@ public:
 signals:
     // A browser from the source was given its first address.
     void pageStarted(Browser *browser);
-    // A typed search changes its page in place: what remains is watching it settle, which loads
-    // nothing.
-    void settlingStarted();
+    // The terms have been typed and the search set off: what remains is its answer, a navigation
+    // or a change of the page in place.
+    void typedSearchSetOff();
     // The search's own page has begun to arrive (its navigation committed): what remains is the
     // rest of the document and its images.
     void answered();
+    // The search's own document has been parsed: the page is there to read, its images and late
+    // parts may still be on their way. At most once, after answered; finished follows, with the
+    // outcome of the whole load (an HTTP error status comes only with its end) or at the time limit.
+    void pageParsed();
     void finished(const SiteSearch::Result &result);
 
 private:
@@ -135,6 +139,7 @@ private:
     Step m_step = Step::Idle;
     int m_timeoutMs = 0;
     bool m_answered = false; // the search's own page has committed
+    bool m_parsed = false; // the search's own document has been parsed
 };
 
 Q_DECLARE_METATYPE(SiteSearch::Result)

@@ -22,6 +22,18 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace {
+
+LoadOutcome outcome(int status)
+{
+    LoadOutcome o;
+    o.kind = status >= 400 ? LoadOutcome::Kind::HttpError : LoadOutcome::Kind::Loaded;
+    o.httpStatus = status;
+    return o;
+}
+
+} // namespace
+
 class TestSearchRun : public QObject
 {
     Q_OBJECT
@@ -48,6 +60,8 @@ private slots:
     void pageStatesAreShownBesideTheNames();
     void aFailedSiteCanBeRetried();
     void entriesAndSummaryTellEachOutcome();
+    void aParsedPageCountsAsLoaded_data();
+    void aParsedPageCountsAsLoaded();
     void newProjectWhileSearchIsOnShow();
 
 private:
@@ -764,6 +778,59 @@ void TestSearchRun::entriesAndSummaryTellEachOutcome()
 
     child<QPushButton>("cxSearchAgain")->click();
     QVERIFY(!summary->isVisibleTo(m_window));
+}
+
+void TestSearchRun::aParsedPageCountsAsLoaded_data()
+{
+    QTest::addColumn<int>("endStatus"); // how the page's load ends, long after its document was parsed
+    QTest::addColumn<SearchRun::PageState>("state");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("its last image comes") << 200 << SearchRun::PageState::Loaded << QStringLiteral("A")
+                                          << QStringLiteral("2 of 2 loaded \u00b7 0 failed \u00b7 0 loading");
+    // The engine tells the status only with the end of the load: it is still honoured.
+    QTest::newRow("the status was an error")
+        << 403 << SearchRun::PageState::Failed << QStringLiteral("A \u2014 HTTP 403")
+        << QStringLiteral("1 of 2 loaded \u00b7 1 failed \u00b7 0 loading");
+}
+
+void TestSearchRun::aParsedPageCountsAsLoaded()
+{
+    QFETCH(int, endStatus);
+    QFETCH(SearchRun::PageState, state);
+    QFETCH(QString, entry);
+    QFETCH(QString, summary);
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
+    m_window->searchRun().setLoadLimits(1, 1);
+    type(QStringLiteral("x"));
+    m_window->resultsPane().bGoClick();
+    FakeBrowser *a = liveBrowsers().value(0);
+    QVERIFY(a);
+    a->commitLoad(QUrl(a->navigations.first().address));
+    QCoreApplication::processEvents();
+    QCOMPARE(liveBrowsers().size(), 1); // its one place is taken until its document is there
+    QSignalSpy changes(&m_window->searchRun(), &SearchRun::stateChanged);
+    a->parseDocument(QStringLiteral("A results"));
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loaded);
+    QCOMPARE(searchedNames().first(), QStringLiteral("A"));
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(a->isBusy()); // an image still on its way
+    // Its place goes to the next site.
+    QTRY_COMPARE(liveBrowsers().size(), 2);
+    FakeBrowser *b = liveBrowsers().at(1);
+    b->finishLoad(QUrl(b->navigations.first().address), QStringLiteral("B"));
+    auto *line = child<QLabel>("labRunSummary");
+    QCOMPARE(line->text(), QStringLiteral("2 of 2 loaded \u00b7 0 failed \u00b7 0 loading"));
+    QCOMPARE(m_window->searchRun().loadingCount(), 0);
+
+    changes.clear();
+    a->endLoad(QStringLiteral("A results"), outcome(endStatus));
+    QCOMPARE(m_window->resultsPane().pageState(0), state);
+    QCOMPARE(searchedNames().first(), entry);
+    QCOMPARE(line->text(), summary);
+    // Counted once: a load that changes nothing tells nothing.
+    QCOMPARE(changes.size(), state == SearchRun::PageState::Loaded ? 0 : 1);
+    QCOMPARE(m_window->searchRun().loadingCount(), 0);
 }
 
 void TestSearchRun::newProjectWhileSearchIsOnShow()

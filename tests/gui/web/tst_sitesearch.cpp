@@ -33,6 +33,8 @@ private slots:
     void formPageTrouble();
     void aRunHasATimeLimit_data();
     void aRunHasATimeLimit();
+    void theResultIsThereOnceParsed_data();
+    void theResultIsThereOnceParsed();
 };
 
 void TestSiteSearch::loginFirst_data()
@@ -177,6 +179,67 @@ void TestSiteSearch::aRunHasATimeLimit()
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<SiteSearch::Result>().problem, problem);
     QCOMPARE(b->stopCalls, stops);
+}
+
+void TestSiteSearch::theResultIsThereOnceParsed_data()
+{
+    QTest::addColumn<SiteRecipe::Way>("way");
+    QTest::addColumn<int>("endStatus"); // the status the load ends with, after its document was parsed
+    QTest::addColumn<QString>("problem");
+    for (const auto &[way, name] : { std::pair { SiteRecipe::Way::Request, "request" },
+             { SiteRecipe::Way::Fresh, "fresh values" }, { SiteRecipe::Way::Typing, "typing" } }) {
+        QTest::addRow("%s, then loaded", name) << way << 200 << QString();
+        // The engine tells an HTTP error status only with the end of the load.
+        QTest::addRow("%s, then HTTP 403", name) << way << 403 << QStringLiteral("HTTP 403");
+    }
+}
+
+void TestSiteSearch::theResultIsThereOnceParsed()
+{
+    QFETCH(SiteRecipe::Way, way);
+    QFETCH(int, endStatus);
+    QFETCH(QString, problem);
+    SiteRecipe recipe;
+    recipe.addressTemplate = QStringLiteral("http://s.test/find?q=[ZPQ-SEARCH-TERM]&t=old");
+    recipe.formPage = QStringLiteral("http://s.test/");
+    recipe.volatileFields = QStringList { QStringLiteral("t") };
+    recipe.typing = TypingRecord::fromJson(QStringLiteral(
+        "{\"page\":\"http://s.test/\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\",\"locator\":{\"id\":"
+        "\"q\"}}],\"submit\":{\"how\":\"enter\",\"field\":0}}"));
+    QWidget host;
+    FakeBrowserFactory factory;
+    SiteSearch search(
+        recipe, way, kValues, SiteSearch::Policy::Run, [&] { return factory.factory()(&host); });
+    QSignalSpy setOff(&search, &SiteSearch::typedSearchSetOff);
+    QSignalSpy parsed(&search, &SiteSearch::pageParsed);
+    QSignalSpy finished(&search, &SiteSearch::finished);
+    search.start();
+    FakeBrowser *b = factory.latest();
+    if (way != SiteRecipe::Way::Request) {
+        // The page a way starts from is no result, parsed or not.
+        b->commitLoad(QUrl(recipe.formPage));
+        b->parseDocument(QStringLiteral("Search"));
+        b->endLoad(QStringLiteral("Search"));
+        QCOMPARE(parsed.size(), 0);
+    }
+    if (way == SiteRecipe::Way::Fresh)
+        QTRY_COMPARE(b->navigations.size(), 2);
+    if (way == SiteRecipe::Way::Typing) {
+        QCOMPARE(b->typings.size(), 1);
+        b->navigate(QStringLiteral("http://s.test/find?q=gold")); // the page's own search
+        QTRY_COMPARE(setOff.size(), 1);
+    }
+    QCOMPARE(setOff.size(), way == SiteRecipe::Way::Typing ? 1 : 0);
+    b->commitLoad(QUrl(QStringLiteral("http://s.test/find?q=gold")));
+    b->parseDocument(QStringLiteral("Found"));
+    QCOMPARE(parsed.size(), 1);
+    QCOMPARE(finished.size(), 0); // the rest of the page is still on its way
+    b->parseDocument(QStringLiteral("Found"));
+    QCOMPARE(parsed.size(), 1);
+    b->endLoad(QStringLiteral("Found"), outcome(endStatus));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().value<SiteSearch::Result>().problem, problem);
+    QCOMPARE(parsed.size(), 1);
 }
 
 QTEST_MAIN(TestSiteSearch)
