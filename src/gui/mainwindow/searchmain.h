@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recipe/siterecipe.h"
 #include "core/run/fanoutsettings.h"
 #include "core/store/database.h"
 #include "gui/learn/addwebsitehost.h"
@@ -141,6 +142,9 @@ private:
     void readFanOutSettings();
     void writeFanOutSettings();
     void showProjectName(const QString &path);
+    // Keeps way as the site's way when a search found that it works and the site's own did not;
+    // the project is modified when the catalogue took it.
+    void keepWay(const QString &siteId, const SiteRecipe &searchedWith, SiteRecipe::Way way);
     // Ticks every category when none is ticked, so that a project never opens on an empty site list.
     void tickAllWhenNoneTicked();
     QString configFolder() const;

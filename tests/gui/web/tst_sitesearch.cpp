@@ -21,6 +21,7 @@ const QVector<FieldValue> kValues { { QStringLiteral("ZPQ-SEARCH-TERM"), QString
 } // namespace
 
 Q_DECLARE_METATYPE(SiteSearch::Policy)
+Q_DECLARE_METATYPE(SiteSearch::Failure)
 
 class TestSiteSearch final : public QObject
 {
@@ -35,6 +36,8 @@ private slots:
     void aRunHasATimeLimit();
     void theResultIsThereOnceParsed_data();
     void theResultIsThereOnceParsed();
+    void aRunTellsWhatAnotherWayMightMend_data();
+    void aRunTellsWhatAnotherWayMightMend();
 };
 
 void TestSiteSearch::loginFirst_data()
@@ -240,6 +243,63 @@ void TestSiteSearch::theResultIsThereOnceParsed()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<SiteSearch::Result>().problem, problem);
     QCOMPARE(parsed.size(), 1);
+}
+
+void TestSiteSearch::aRunTellsWhatAnotherWayMightMend_data()
+{
+    QTest::addColumn<SiteSearch::Policy>("policy");
+    QTest::addColumn<int>("status"); // the search page's; 0: no answer at all
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<SiteSearch::Failure>("failure");
+    const auto run = SiteSearch::Policy::Run;
+    const QString asked = QStringLiteral("http://s.test/find?q=gold");
+    // Learnt: "ZPQ-SEARCH-TERM - Shop" at http://s.test/find.
+    QTest::newRow("the learnt page") << run << 200 << "Gold - Shop" << asked << ""
+                                     << SiteSearch::Failure::None;
+    QTest::newRow("a title of its own at the place asked")
+        << run << 200 << "3 results" << asked << "" << SiteSearch::Failure::None;
+    QTest::newRow("the learnt title at a place of its own") << run << 200 << "gold - Shop"
+                                                            << "http://s.test/r/42"
+                                                            << "" << SiteSearch::Failure::None;
+    QTest::newRow("another title at another place")
+        << run << 200 << "Sign in"
+        << "http://s.test/login?next=find"
+        << "another page: \u201cSign in\u201d" << SiteSearch::Failure::AnotherPage;
+    QTest::newRow("a trial leaves the judging to its owner") << SiteSearch::Policy::Trial << 200 << "Sign in"
+                                                             << "http://s.test/login"
+                                                             << "" << SiteSearch::Failure::None;
+    QTest::newRow("refused") << run << 403 << "Forbidden" << asked << "HTTP 403"
+                             << SiteSearch::Failure::Refused;
+    QTest::newRow("no answer") << run << 0 << "" << asked << "connection failed"
+                               << SiteSearch::Failure::NoAnswer;
+}
+
+void TestSiteSearch::aRunTellsWhatAnotherWayMightMend()
+{
+    QFETCH(SiteSearch::Policy, policy);
+    QFETCH(int, status);
+    QFETCH(QString, title);
+    QFETCH(QString, url);
+    QFETCH(QString, problem);
+    QFETCH(SiteSearch::Failure, failure);
+    SiteRecipe recipe;
+    recipe.addressTemplate = QStringLiteral("http://s.test/find?q=[ZPQ-SEARCH-TERM]");
+    recipe.resultTitle = QStringLiteral("ZPQ-SEARCH-TERM - Shop");
+    QWidget host;
+    FakeBrowserFactory factory;
+    SiteSearch search(recipe, recipe.searchWay(), kValues, policy, [&] { return factory.factory()(&host); });
+    QSignalSpy finished(&search, &SiteSearch::finished);
+    search.start();
+    if (status == 0)
+        factory.latest()->finishLoad(QUrl(url), title, false);
+    else
+        factory.latest()->finishLoad(QUrl(url), title, outcome(status));
+    QTRY_COMPARE(finished.size(), 1);
+    const auto result = finished.first().first().value<SiteSearch::Result>();
+    QCOMPARE(result.problem, problem);
+    QCOMPARE(result.failure, failure);
 }
 
 QTEST_MAIN(TestSiteSearch)
