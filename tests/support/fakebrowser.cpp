@@ -1,10 +1,13 @@
 #include "fakebrowser.h"
 
+#include <utility>
+
 bool FakeBrowser::navigate(const QString &address, const QByteArray &body, const QString &headers)
 {
     if (address.trimmed().isEmpty())
         return false;
     navigations.append({ address, body, headers });
+    parsed = false;
     // A real browser starts loading at once; the load lasts until finishLoad().
     if (!busy) {
         busy = true;
@@ -67,11 +70,20 @@ void FakeBrowser::finishLoad(const QUrl &url, const QString &title, const LoadOu
 void FakeBrowser::commitLoad(const QUrl &url)
 {
     currentUrl = url;
+    parsed = false;
     if (!busy) {
         busy = true;
         emit busyChanged(true);
     }
     emit navigateComplete(url);
+}
+
+void FakeBrowser::parseDocument(const QString &title)
+{
+    currentTitle = title;
+    if (!busy || std::exchange(parsed, true))
+        return;
+    emit documentParsed(currentUrl);
 }
 
 void FakeBrowser::endLoad(const QString &title, const LoadOutcome &outcome)

@@ -31,6 +31,7 @@ public:
     QUrl currentUrl;
     QString currentTitle;
     bool busy = false;
+    bool parsed = false; // the load under way (or the last) has told documentParsed
 
     bool navigate(const QString &address, const QByteArray &body = QByteArray(),
         const QString &headers = QString()) override;
@@ -77,11 +78,15 @@ public:
 
     // navigate() makes the browser busy (busyChanged) until a page arrives.
     // A page has arrived: commitLoad(url), then endLoad(title, outcome), with an outcome that is
-    // Loaded for ok and a connection failure otherwise.
+    // Loaded for ok and a connection failure otherwise. A test that means the document to be
+    // parsed before its end calls parseDocument in between.
     void finishLoad(const QUrl &url, const QString &title, bool ok = true);
     void finishLoad(const QUrl &url, const QString &title, const LoadOutcome &outcome);
     // The navigation has committed: sets the address, busy, and raises navigateComplete.
     void commitLoad(const QUrl &url);
+    // The committed document has been parsed, with title: sets the title and raises documentParsed
+    // (once per load), the browser still busy with the rest of the page.
+    void parseDocument(const QString &title);
     // The document has finished: sets the title, not busy, and raises documentComplete,
     // loadFinished (ok when the outcome is no failure) and loadOutcome.
     void endLoad(const QString &title, const LoadOutcome &outcome = LoadOutcome());

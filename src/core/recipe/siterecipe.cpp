@@ -37,6 +37,16 @@ SiteRecipe::Way SiteRecipe::searchWay() const
     return isSendableAddress(firstPage(chosen)) ? chosen : Way::Request;
 }
 
+std::optional<SiteRecipe::Way> SiteRecipe::nextWay(Way after) const
+{
+    // The ways are declared in the order they are tried.
+    for (const Way candidate : { Way::Fresh, Way::Typing }) {
+        if (int(candidate) > int(after) && canTry(candidate) && isSendableAddress(firstPage(candidate)))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 QString SiteRecipe::firstPage(Way candidate) const
 {
     switch (candidate) {

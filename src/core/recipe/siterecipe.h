@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Everything needed to search one site: its learnt request in template form, the login request sent
 // before it, how its form encodes what is filled in, and the facts of the other ways of searching
 // it (a fresh visit of its form page, typing into its page). The catalogue keeps a recipe as the
@@ -51,6 +53,11 @@ struct SiteRecipe
     // The way a search of this site takes: the chosen way when the recipe has what it needs and
     // its first page is a web address, else the learnt request.
     Way searchWay() const;
+    // The way to try when a search by after failed at the site's end (refused, a page plainly not
+    // the learnt one): the first of the ways that follow it (the request, then fresh form values,
+    // then typing) whose needs the recipe has and whose first page is a web address; none after the
+    // last.
+    std::optional<Way> nextWay(Way after) const;
     // The page a way loads before it searches: the form page, the typing record's page; empty for
     // the request.
     QString firstPage(Way candidate) const;

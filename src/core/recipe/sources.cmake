@@ -6,6 +6,7 @@ target_sources(korvalt_core PRIVATE
     core/recipe/learner.cpp core/recipe/learner.h
     core/recipe/recipedescription.cpp core/recipe/recipedescription.h
     core/recipe/requestbuilder.cpp core/recipe/requestbuilder.h
+    core/recipe/resultcheck.cpp core/recipe/resultcheck.h
     core/recipe/siterecipe.cpp core/recipe/siterecipe.h
     core/recipe/typingrecord.cpp core/recipe/typingrecord.h
     core/recipe/webaddress.cpp core/recipe/webaddress.h

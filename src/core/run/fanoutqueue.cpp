@@ -24,6 +24,14 @@ void FanOutQueue::enqueue(int key, const QString &host)
     m_hosts.insert(key, host);
 }
 
+void FanOutQueue::enqueueFirst(int key, const QString &host)
+{
+    if (m_waiting.contains(key) || m_running.contains(key))
+        return;
+    m_waiting.prepend(key);
+    m_hosts.insert(key, host);
+}
+
 void FanOutQueue::start(int key)
 {
     m_waiting.removeAll(key);

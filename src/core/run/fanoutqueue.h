@@ -30,6 +30,8 @@ public:
     void clear();
     // The site waits for its turn, after those queued before it.
     void enqueue(int key, const QString &host);
+    // The site waits for its turn ahead of every waiting site: it has had a turn, and goes on.
+    void enqueueFirst(int key, const QString &host);
     // The site's turn begins, whether it waited or not, whatever the limits.
     void start(int key);
     // The site's turn is over; false when it was not under way.

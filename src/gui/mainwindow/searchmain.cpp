@@ -156,6 +156,13 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     connect(m_search, &ResultsPane::searchModeEntered, m_selection, &SiteSelection::enterSearchMode);
     connect(m_search, &ResultsPane::searchModeLeft, m_selection, &SiteSelection::leaveSearchMode);
     connect(m_search, &ResultsPane::searchedSiteUnselected, m_selection, &SiteSelection::unlockCategories);
+    connect(&m_search->run(), &SearchRun::anotherWayWorked, this,
+        [this](const QString &siteId, const SiteRecipe &searchedWith, SiteRecipe::Way way) {
+            // From the event loop: the run tells it from inside a page's signal, and a database
+            // error is shown in a message box.
+            QTimer::singleShot(
+                0, this, [this, siteId, searchedWith, way] { keepWay(siteId, searchedWith, way); });
+        });
     m_lifecycle->setHooks(this);
 
     connect(m_lifecycle, &ProjectLifecycle::modifiedChanged, this, [this](bool modified) {
@@ -558,6 +565,17 @@ void TfrmMain::BrowseURL(const QString &address)
 void TfrmMain::SetDirty()
 {
     m_lifecycle->SetDirty();
+}
+
+void TfrmMain::keepWay(const QString &siteId, const SiteRecipe &searchedWith, SiteRecipe::Way way)
+{
+    try {
+        // Not when the site was changed or deleted since the search read it.
+        if (CatalogueStore(m_db).changeWay(siteId, searchedWith, way))
+            SetDirty();
+    } catch (const DatabaseError &e) {
+        m_prompter.error(e.message());
+    }
 }
 
 void TfrmMain::FormCloseQuery()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recipe/siterecipe.h"
 #include "core/run/fanoutsettings.h"
 #include "core/store/database.h"
 #include "gui/learn/addwebsitehost.h"
@@ -155,6 +156,9 @@ private:
     void wayDecidedLater(const QString &siteId, const QString &siteName, const SiteRecipe &stored,
         const SiteRecipe &checked, const QString &summary);
     void showNotice(const QString &text);
+    // Keeps way as the site's way when a search found that it works and the site's own did not;
+    // the project is modified when the catalogue took it.
+    void keepWay(const QString &siteId, const SiteRecipe &searchedWith, SiteRecipe::Way way);
     // Ticks every category when none is ticked, so that a project never opens on an empty site list.
     void tickAllWhenNoneTicked();
     QString configFolder() const;

@@ -55,6 +55,7 @@ void SearchRun::start(const QVector<SearchTarget> &targets, const QVector<FieldV
     QHash<int, Site> sites;
     for (const SearchTarget &target : targets) {
         Site site;
+        site.id = target.id;
         site.name = target.name;
         site.recipe = recipes.value(target.id);
         sites.insert(target.siteIndex, site);
@@ -64,26 +65,32 @@ void SearchRun::start(const QVector<SearchTarget> &targets, const QVector<FieldV
     // Every ticked site waits for its turn, in list order; the event loop hands the turns out.
     for (const SearchTarget &target : targets) {
         const int siteIndex = target.siteIndex;
-        SiteSearch *search = makeSearch(siteIndex);
+        SiteSearch *search = makeSearch(siteIndex, m_sites.value(siteIndex).recipe.searchWay());
         // The host of the address as it will be sent first: the login's while a login comes first.
         m_queue.enqueue(siteIndex, hostOf(search->firstAddress()));
     }
     scheduleFanOut();
 }
 
-SiteSearch *SearchRun::makeSearch(int siteIndex)
+SiteSearch *SearchRun::makeSearch(int siteIndex, SiteRecipe::Way way)
 {
     Site &site = m_sites[siteIndex];
     auto *search = new SiteSearch(
-        site.recipe, site.recipe.searchWay(), m_values, SiteSearch::Policy::Run,
+        site.recipe, way, m_values, SiteSearch::Policy::Run,
         [this, siteIndex] { return makePage(siteIndex); }, this);
     search->setTimeoutMs(m_timeoutMs);
     site.search = search;
     connect(search, &SiteSearch::pageStarted, this,
         [this, siteIndex](Browser *browser) { emit pageStarted(siteIndex, browser); });
-    // Its page has loaded and the search is set off: what is left is watching the page settle,
-    // which holds no load the limits are for.
-    connect(search, &SiteSearch::settlingStarted, this, [this, siteIndex] { endTurn(siteIndex); });
+    // The limits are for pages loading their documents. Once the terms are typed and the search
+    // set off, its answer is the page's own affair; once the result is parsed, the page is there to
+    // read, however long its last image or a hanging tracker takes.
+    connect(search, &SiteSearch::typedSearchSetOff, this, [this, siteIndex] { endTurn(siteIndex); });
+    connect(search, &SiteSearch::pageParsed, this, [this, siteIndex, way] {
+        const auto it = m_sites.constFind(siteIndex);
+        if (it != m_sites.cend())
+            setState(siteIndex, PageState::Loaded, loadedReason(*it, way));
+    });
     connect(search, &SiteSearch::finished, this,
         [this, siteIndex](const SiteSearch::Result &result) { searchFinished(siteIndex, result); });
     return search;
@@ -98,7 +105,8 @@ bool SearchRun::retry(int siteIndex)
     for (const QPointer<Browser> &browser : std::as_const(it->browsers))
         m_siteOfBrowser.remove(browser.data());
     it->browsers.clear();
-    makeSearch(siteIndex);
+    it->failures.clear();
+    makeSearch(siteIndex, it->recipe.searchWay());
     // Asked for by the user: it goes at once, ahead of the queue and the limits.
     startSite(siteIndex);
     return true;
@@ -235,19 +243,129 @@ Browser *SearchRun::makePage(int siteIndex)
     return browser;
 }
 
+namespace {
+
+QString problemText(const SiteSearch::Result &result)
+{
+    return result.step == SiteSearch::Step::Typing ? SearchRun::tr("typing: %1").arg(result.problem)
+                                                   : result.problem;
+}
+
+QString searchedBy(SiteRecipe::Way way)
+{
+    switch (way) {
+    case SiteRecipe::Way::Request:
+        break;
+    case SiteRecipe::Way::Fresh:
+        return SearchRun::tr("searched with fresh form values");
+    case SiteRecipe::Way::Typing:
+        return SearchRun::tr("searched by typing");
+    }
+    return SearchRun::tr("searched by the learnt request");
+}
+
+// Failures at the site's end, which another way of searching it may not meet.
+bool anotherWayMayWork(SiteSearch::Failure failure)
+{
+    switch (failure) {
+    case SiteSearch::Failure::Refused:
+    case SiteSearch::Failure::StepFailed:
+    case SiteSearch::Failure::AnotherPage:
+        return true;
+    case SiteSearch::Failure::None:
+    case SiteSearch::Failure::NoAnswer:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+QString SearchRun::loadedReason(const Site &site, SiteRecipe::Way way) const
+{
+    if (site.failures.isEmpty())
+        return QString();
+    const auto &[ownWay, failed] = site.failures.first();
+    const QString own = SiteRecipe::describe(ownWay);
+    QString why;
+    switch (failed.failure) {
+    case SiteSearch::Failure::Refused:
+        why = tr("%1 was refused (%2)").arg(own, failed.problem);
+        break;
+    case SiteSearch::Failure::AnotherPage:
+        why = tr("%1 gave %2").arg(own, failed.problem);
+        break;
+    case SiteSearch::Failure::StepFailed:
+    case SiteSearch::Failure::NoAnswer:
+    case SiteSearch::Failure::None:
+        why = tr("%1 failed (%2)").arg(own, problemText(failed));
+        break;
+    }
+    return tr("%1: %2").arg(searchedBy(way), why);
+}
+
 void SearchRun::searchFinished(int siteIndex, const SiteSearch::Result &result)
 {
     const auto it = m_sites.find(siteIndex);
-    if (it == m_sites.end())
+    if (it == m_sites.end() || !it->search)
         return;
-    if (result.ok()) {
-        setState(siteIndex, PageState::Loaded);
-    } else {
-        setState(siteIndex, PageState::Failed,
-            result.step == SiteSearch::Step::Typing ? tr("typing: %1").arg(result.problem) : result.problem);
+    const SiteRecipe::Way way = it->search->way();
+    const QPointer<Browser> page = it->search->browser();
+    if (!result.ok() && anotherWayMayWork(result.failure)) {
+        if (const std::optional<SiteRecipe::Way> next = it->recipe.nextWay(way)) {
+            it->failures.append({ way, result });
+            tryAnotherWay(siteIndex, *next);
+            if (page)
+                emit pageLoaded(page);
+            return;
+        }
     }
-    if (it->search && it->search->browser())
-        emit pageLoaded(it->search->browser());
+    if (result.ok()) {
+        const QString reason = loadedReason(*it, way);
+        const bool anotherWay = !it->failures.isEmpty();
+        const QString id = it->id;
+        const SiteRecipe recipe = it->recipe;
+        // A page counted loaded when its document was parsed is not counted again.
+        if (it->state != PageState::Loaded || it->reason != reason)
+            setState(siteIndex, PageState::Loaded, reason);
+        if (anotherWay)
+            emit anotherWayWorked(id, recipe, way, reason);
+    } else if (!it->failures.isEmpty()) {
+        // Every way failed: the site's own way tells why, the others are in the tooltip.
+        QStringList others;
+        for (qsizetype i = 1; i < it->failures.size(); ++i) {
+            const auto &[tried, failed] = it->failures.at(i);
+            others << tr("%1: %2").arg(SiteRecipe::describe(tried), failed.problem);
+        }
+        others << tr("%1: %2").arg(SiteRecipe::describe(way), result.problem);
+        setState(siteIndex, PageState::Failed, problemText(it->failures.first().second),
+            tr("Also tried %1").arg(others.join(QStringLiteral("; "))));
+    } else {
+        // Also a page shown as loaded once parsed, whose HTTP error status came with its end.
+        setState(siteIndex, PageState::Failed, problemText(result));
+    }
+    if (page)
+        emit pageLoaded(page);
+}
+
+void SearchRun::tryAnotherWay(int siteIndex, SiteRecipe::Way way)
+{
+    Site &site = m_sites[siteIndex];
+    // Later: the failed search is telling its end.
+    if (site.search) {
+        disconnect(site.search, nullptr, this, nullptr);
+        site.search->deleteLater();
+    }
+    SiteSearch *search = makeSearch(siteIndex, way);
+    setState(siteIndex, PageState::Loading);
+    // The site has had its turn (or still has it): the next way goes first in line, within the
+    // limits; at once for the site on show.
+    endTurn(siteIndex);
+    m_queue.enqueueFirst(siteIndex, hostOf(search->firstAddress()));
+    if (siteIndex == m_shownSite)
+        startSite(siteIndex);
+    else
+        scheduleFanOut();
 }
 
 void SearchRun::pageBusy(Browser *browser, bool busy)
@@ -271,6 +389,12 @@ void SearchRun::pageLoadEnded(Browser *browser, const LoadOutcome &outcome)
     const QPointer<SiteSearch> search = m_sites.value(siteIndex).search;
     if (!search || !search->isDone())
         return; // the search's own load: its end tells
+    // The stop of a page whose site has failed (a search stops its page at the time limit) says
+    // nothing new: the site keeps its reason.
+    if (outcome.kind == LoadOutcome::Kind::Stopped && m_sites.value(siteIndex).state == PageState::Failed) {
+        emit pageLoaded(browser);
+        return;
+    }
     setState(siteIndex, outcome.failed() ? PageState::Failed : PageState::Loaded, outcome.reason());
     emit pageLoaded(browser);
 }

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <functional>
+#include <utility>
 
 class Database;
 class QTimer;
@@ -30,6 +31,12 @@ struct SearchTarget
 // within the load limits (FanOutQueue), and each site is searched by a SiteSearch of its own in
 // pages the results pane makes. What happens is told by signals; the run writes no widget.
 //
+// A site whose way fails at the site's end (its request refused, a form step failed, a page plainly
+// not the learnt one) is searched again, in the same entry, by the next way its recipe can take
+// (SiteRecipe::nextWay): it waits first in line for a turn, and its newest page speaks for it. The
+// way that worked is told (anotherWayWorked) for the catalogue to keep; when every way fails, the
+// site fails with the first way's reason.
+//
 // Sites are known by their index in the site list at the time of the search.
 class SearchRun final : public QObject
 {
@@ -41,7 +48,7 @@ public:
     enum class PageState
     {
         Loading,
-        Loaded,
+        Loaded, // its document is there (its images may still come)
         Failed,
         Waiting // ticked, its turn to load has not come yet
     };
@@ -84,8 +91,9 @@ public:
     void setLoadLimits(int overall, int perHost);
     int maxLoads() const { return m_queue.maxLoads(); }
     int maxLoadsPerHost() const { return m_queue.maxLoadsPerHost(); }
-    // Sites of the run still waiting for their turn, and sites whose turn is under way (their first
-    // page, a login and its search counting as one, has not finished loading).
+    // Sites of the run still waiting for their turn, and sites whose turn is under way: their search
+    // page (a login and its search counting as one) has not been parsed yet, or their terms are not
+    // typed and set off yet.
     int waitingCount() const { return m_queue.waitingCount(); }
     int loadingCount() const { return m_queue.runningCount(); }
     int loadingCount(const QString &host) const { return m_queue.runningCount(host); }
@@ -96,7 +104,8 @@ public:
     QString siteName(int siteIndex) const { return m_sites.value(siteIndex).name; }
     PageState state(int siteIndex) const { return m_sites.value(siteIndex).state; }
     // Why the site failed ("HTTP 403", "not sent: ...") or what it waits for; empty while loading
-    // and once loaded. detail goes into the entry's tooltip only.
+    // and once loaded, unless the site was searched another way than its own ("searched by typing:
+    // the learnt request was refused (HTTP 403)"). detail goes into the entry's tooltip only.
     QString reason(int siteIndex) const { return m_sites.value(siteIndex).reason; }
     QString detail(int siteIndex) const { return m_sites.value(siteIndex).detail; }
     // The site's newest page speaks for it (a login page is followed by the search page).
@@ -114,6 +123,10 @@ signals:
     void notSent(int siteIndex, const QString &address);
     // A page has finished a load: it may be frozen when it is not on show.
     void pageLoaded(Browser *browser);
+    // The site (its ID), searched with the recipe searchedWith, gave its page only by way, another
+    // way than its own; message says so, and why its own way failed.
+    void anotherWayWorked(
+        const QString &siteId, const SiteRecipe &searchedWith, SiteRecipe::Way way, const QString &message);
 
 public:
     // Starts the site's search now: login, then its way (the design's SearchSite).
@@ -122,6 +135,7 @@ public:
 private:
     struct Site
     {
+        QString id;
         QString name;
         SiteRecipe recipe;
         PageState state = PageState::Waiting;
@@ -129,9 +143,15 @@ private:
         QString detail;
         QPointer<SiteSearch> search;
         QVector<QPointer<Browser>> browsers; // in the order made; the last speaks for the site
+        // Each way that failed at the site's end while another was left to try, in the order tried:
+        // the first is the site's own.
+        QVector<std::pair<SiteRecipe::Way, SiteSearch::Result>> failures;
     };
 
-    SiteSearch *makeSearch(int siteIndex);
+    SiteSearch *makeSearch(int siteIndex, SiteRecipe::Way way);
+    void tryAnotherWay(int siteIndex, SiteRecipe::Way way);
+    // The entry's reason for a site loaded by way: empty for its own way.
+    QString loadedReason(const Site &site, SiteRecipe::Way way) const;
     void setState(
         int siteIndex, PageState state, const QString &reason = QString(), const QString &detail = QString());
     void scheduleFanOut();

@@ -126,6 +126,12 @@ signals:
     // error page. Once per load, before documentComplete; a load whose commit could not be told
     // apart reports it just before documentComplete.
     void navigateComplete(const QUrl &url);
+    // The top page's document has been parsed (the page's DOMContentLoaded): its text and title are
+    // there, while its images, frames and late scripts may still load. At most once per load,
+    // after navigateComplete and before documentComplete; a load that ends without it (an error
+    // page, a load stopped early, a document the engine gave no word of) ends with documentComplete
+    // alone.
+    void documentParsed(const QUrl &url);
     // The top page's document has finished loading; follows navigateComplete.
     void documentComplete(const QUrl &url);
     // Follows documentComplete: ok is false when the load failed, was stopped, or its page came

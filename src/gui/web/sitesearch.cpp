@@ -2,6 +2,7 @@
 
 #include "gui/web/pagesettling.h"
 
+#include "core/recipe/resultcheck.h"
 #include "core/recipe/webaddress.h"
 
 #include <utility>
@@ -95,6 +96,13 @@ void SiteSearch::takeBrowser()
             emit answered();
         }
     });
+    connect(browser, &Browser::documentParsed, this, [this, browser] {
+        if (browser != m_browser || m_step != Step::Search || m_parsed)
+            return;
+        m_parsed = true;
+        m_answered = true;
+        emit pageParsed();
+    });
     // A navigation that follows the typing ends the search with its own outcome; a page that
     // changes in place is taken once it has settled.
     connect(browser, &Browser::busyChanged, this, [this, browser](bool busy) {
@@ -178,6 +186,7 @@ void SiteSearch::sendSearch(const FilledRequest &filled)
         finish(tr("not sent: not a web address"));
         return;
     }
+    m_sent = QUrl(request.address);
     if (!m_browser->navigate(request.address, request.body, request.headers))
         finish(tr("not sent: the address could not be loaded"));
 }
@@ -202,7 +211,8 @@ void SiteSearch::loadEnded(Browser *browser, const LoadOutcome &outcome)
                         self->formRead(fresh);
                 });
         } else if (m_policy == Policy::Trial) {
-            finish(tr("form page: %1").arg(outcome.reason()));
+            finish(tr("form page: %1").arg(outcome.reason()),
+                outcome.kind == LoadOutcome::Kind::HttpError ? Failure::StepFailed : Failure::NoAnswer);
         } else if (outcome.kind == LoadOutcome::Kind::Stopped) {
             // Stopped on the way to its search: the site stays stopped, nothing more is sent.
             finish(outcome.reason());
@@ -217,7 +227,8 @@ void SiteSearch::loadEnded(Browser *browser, const LoadOutcome &outcome)
     case Step::TypingPage:
         if (outcome.failed()) {
             // The page to type into did not come: nothing is typed or sent.
-            finish(tr("search page: %1").arg(outcome.reason()));
+            finish(tr("search page: %1").arg(outcome.reason()),
+                outcome.kind == LoadOutcome::Kind::HttpError ? Failure::StepFailed : Failure::NoAnswer);
             return;
         }
         m_step = Step::Typing;
@@ -228,7 +239,8 @@ void SiteSearch::loadEnded(Browser *browser, const LoadOutcome &outcome)
             });
         return;
     case Step::Search:
-        finish(outcome.failed() ? outcome.reason() : QString());
+        finish(outcome.reason(),
+            outcome.kind == LoadOutcome::Kind::HttpError ? Failure::Refused : Failure::NoAnswer);
         return;
     case Step::Idle:
     case Step::ReadingForm:
@@ -246,7 +258,7 @@ void SiteSearch::formRead(const QMap<QString, QString> &fresh)
     if (m_policy == Policy::Trial) {
         for (const QString &name : std::as_const(m_recipe.volatileFields)) {
             if (!fresh.contains(name)) {
-                finish(tr("the form page no longer has the field %1").arg(name));
+                finish(tr("the form page no longer has the field %1").arg(name), Failure::StepFailed);
                 return;
             }
         }
@@ -260,18 +272,18 @@ void SiteSearch::typed(bool ok, const QString &reason)
     if (m_step != Step::Typing)
         return;
     if (!ok) {
-        finish(reason);
+        finish(reason, Failure::StepFailed);
         return;
     }
     // A search that navigates is told by its load, like any other; one that changes the page in
     // place is given a moment.
     if (m_browser->isBusy()) {
         m_step = Step::Search;
-        return;
+    } else {
+        m_step = Step::Settling;
+        m_settling->start();
     }
-    m_step = Step::Settling;
-    m_settling->start();
-    emit settlingStarted();
+    emit typedSearchSetOff();
 }
 
 void SiteSearch::timedOut()
@@ -291,18 +303,33 @@ void SiteSearch::timedOut()
     finish(tr("timed out: no answer in %1").arg(limit));
 }
 
-void SiteSearch::finish(const QString &problem)
+bool SiteSearch::isPlainlyAnotherPage() const
+{
+    // A typed search may go anywhere; only a request's answer has a place to compare with.
+    return m_policy == Policy::Run && m_way != SiteRecipe::Way::Typing && m_step == Step::Search && m_browser
+        && ::isPlainlyAnotherPage(
+            m_recipe.resultTitle, m_values, m_sent, m_browser->title(), m_browser->locationUrl());
+}
+
+void SiteSearch::finish(const QString &problem, Failure failure)
 {
     if (m_step == Step::Done)
         return;
-    const Step endedIn = m_step;
+    Result result;
+    result.problem = problem;
+    result.failure = problem.isEmpty() ? Failure::None : failure;
+    if (result.ok() && isPlainlyAnotherPage()) {
+        const QString title = m_browser->title();
+        result.problem = title.isEmpty()
+            ? tr("another page, at %1").arg(m_browser->locationUrl().toString(QUrl::RemoveQuery))
+            : tr("another page: \u201c%1\u201d").arg(title.left(80));
+        result.failure = Failure::AnotherPage;
+    }
+    result.step = m_step;
     m_step = Step::Done;
     m_timeout.stop();
     if (m_settling)
         m_settling->stop();
-    Result result;
-    result.problem = problem;
-    result.step = endedIn;
     if (m_browser) {
         result.title = m_browser->title();
         result.url = m_browser->locationUrl();

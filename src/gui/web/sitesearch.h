@@ -36,7 +36,8 @@ public:
     {
         // A search the user reads: the login page is a page of its own, and the search follows in a
         // new browser as soon as the login's answer arrives; a form page that fails, or lacks a
-        // field, leaves the learnt values in the request.
+        // field, leaves the learnt values in the request. A request's answer plainly unlike the
+        // learnt result page fails (Failure::AnotherPage), for the run to try another way.
         Run,
         // A search out of sight that must tell whether the site still answers as learnt: one
         // browser for every step, and each step must succeed. kTrialTimeoutMs to answer.
@@ -57,6 +58,17 @@ public:
         Done
     };
 
+    // Why a search did not give its page, as far as another way of searching the site might fare
+    // better.
+    enum class Failure
+    {
+        None,
+        Refused, // the search page came with an HTTP error status
+        StepFailed, // a step of the way failed: the page to type into, the typing, a form page (Trial)
+        AnotherPage, // under the Run policy, a page plainly not the learnt result page (resultcheck.h)
+        NoAnswer // not sent, no answer, stopped, timed out, the login failed: no way fares better
+    };
+
     struct Result
     {
         // Why the search did not give a page, in a few words ("HTTP 403", "login: host not found",
@@ -67,6 +79,8 @@ public:
         QUrl url;
         // The step it ended in.
         Step step = Step::Search;
+        // Whether another way might fare better; None when the search gave its page.
+        Failure failure = Failure::None;
         bool ok() const { return problem.isEmpty(); }
     };
 
@@ -102,12 +116,16 @@ public:
 signals:
     // A browser from the source was given its first address.
     void pageStarted(Browser *browser);
-    // A typed search changes its page in place: what remains is watching it settle, which loads
-    // nothing.
-    void settlingStarted();
+    // The terms have been typed and the search set off: what remains is its answer, a navigation
+    // or a change of the page in place.
+    void typedSearchSetOff();
     // The search's own page has begun to arrive (its navigation committed): what remains is the
     // rest of the document and its images.
     void answered();
+    // The search's own document has been parsed: the page is there to read, its images and late
+    // parts may still be on their way. At most once, after answered; finished follows, with the
+    // outcome of the whole load (an HTTP error status comes only with its end) or at the time limit.
+    void pageParsed();
     void finished(const SiteSearch::Result &result);
 
 private:
@@ -120,7 +138,8 @@ private:
     void typed(bool ok, const QString &reason);
     void navigateFirst(const QString &address, Step step);
     void timedOut();
-    void finish(const QString &problem);
+    void finish(const QString &problem, Failure failure = Failure::NoAnswer);
+    bool isPlainlyAnotherPage() const;
 
     SiteRecipe m_recipe;
     SiteRecipe::Way m_way;
@@ -128,6 +147,7 @@ private:
     Policy m_policy;
     BrowserSource m_source;
     FilledRequest m_filled;
+    QUrl m_sent; // the search request's address, once sent
     QPointer<Browser> m_browser;
     QPointer<Browser> m_loginBrowser; // under the Run policy, the login's own page
     QTimer m_timeout;
@@ -135,6 +155,7 @@ private:
     Step m_step = Step::Idle;
     int m_timeoutMs = 0;
     bool m_answered = false; // the search's own page has committed
+    bool m_parsed = false; // the search's own document has been parsed
 };
 
 Q_DECLARE_METATYPE(SiteSearch::Result)

@@ -103,6 +103,25 @@ private:
     WebEngineBrowser *m_browser;
 };
 
+// documentparsed.js calls documentParsed through the channel once the top document is parsed.
+class DocumentBridge final : public QObject
+{
+    Q_OBJECT
+
+public:
+    DocumentBridge(std::function<void(const QString &)> sink, QObject *parent)
+        : QObject(parent)
+        , m_sink(std::move(sink))
+    {
+    }
+
+public slots:
+    void documentParsed(const QString &address) { m_sink(address); }
+
+private:
+    std::function<void(const QString &)> m_sink;
+};
+
 // Runs on the GUI thread and holds each request until it returns: it only queues the report.
 class RequestWatcher final : public QWebEngineUrlRequestInterceptor
 {
@@ -195,6 +214,8 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     auto *channel = new QWebChannel(m_page);
     m_formCapture->listenOn(channel);
     channel->registerObject(QStringLiteral("korvaltTyping"), new TypingBridge(this));
+    channel->registerObject(QStringLiteral("korvaltDocument"),
+        new DocumentBridge([this](const QString &address) { documentParsedReported(address); }, channel));
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     m_page->scripts().insert(applicationScript(QStringLiteral("korvalt-qwebchannel"),
         resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
@@ -206,12 +227,18 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
         QStringLiteral("korvalt-typingrecorder"), resourceText(QStringLiteral(":/js/typingrecorder.js")));
     recorder.setRunsOnSubFrames(false);
     m_page->scripts().insert(recorder);
+    QWebEngineScript parsed = applicationScript(
+        QStringLiteral("korvalt-documentparsed"), resourceText(QStringLiteral(":/js/documentparsed.js")));
+    parsed.setInjectionPoint(QWebEngineScript::DocumentReady);
+    parsed.setRunsOnSubFrames(false);
+    m_page->scripts().insert(parsed);
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         if (m_staging)
             return;
         m_busy = true;
         m_committed = false;
+        m_parsed = false;
         emit busyChanged(true);
         reportHistory();
     });
@@ -474,6 +501,22 @@ void WebEngineBrowser::navigationRequested(const QUrl &url, bool formSubmitted, 
     if (m_staging)
         return; // the blank page an exact navigation starts from
     m_formCapture->navigationRequested(url, formSubmitted, isMainFrame);
+}
+
+void WebEngineBrowser::documentParsedReported(const QString &address)
+{
+    // The report travels by the channel, apart from the load's own events: it counts only while
+    // the load of that document is under way. The blank page an exact navigation starts from is
+    // nobody's business, and a report that comes once the load has ended has nothing to tell.
+    const QUrl url(address);
+    if (m_staging || !m_busy || m_parsed || url != m_page->url()
+        || url == QUrl(QStringLiteral("about:blank")))
+        return;
+    m_parsed = true;
+    // A load that keeps its address has not told its commit yet; a parsed document has committed.
+    if (!std::exchange(m_committed, true))
+        emit navigateComplete(url);
+    emit documentParsed(url);
 }
 
 void WebEngineBrowser::reportHistory()

@@ -27,6 +27,10 @@ class TypingPlayer;
 //   through the channel as typingRecorded. Playing a record back is typing as a user would, so it
 //   is reported again.
 //
+// documentParsed comes from resources/js/documentparsed.js, injected at DocumentReady into the top
+// document, which reports through the channel: Qt 6.4 itself tells nothing between a load's commit
+// and its end (loadingChanged comes at the start and at the end, the HTTP status only then).
+//
 // navigate() hands an address to the engine through a QUrl only when the QUrl keeps it byte for
 // byte. QUrl decodes escapes of unreserved characters (%7E becomes "~"), which a site's own form
 // keeps; such an address is started from script on a blank page instead, where the engine's own
@@ -78,6 +82,7 @@ private:
 
     void navigationRequested(const QUrl &url, bool formSubmitted, bool isMainFrame);
     void navigateExactly(const QString &address, const QByteArray &body, const QString &headers);
+    void documentParsedReported(const QString &address);
     void reportHistory();
     void openPopup(QWebEngineNewWindowRequest &request);
 
@@ -86,6 +91,7 @@ private:
     BrowserPage *m_page = nullptr;
     bool m_busy = false;
     bool m_committed = false; // the load under way has told navigateComplete
+    bool m_parsed = false; // the load under way has told documentParsed
     bool m_silent = true;
     bool m_popupsAllowed = false;
     FormCapture *m_formCapture = nullptr;

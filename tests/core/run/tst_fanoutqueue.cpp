@@ -19,7 +19,8 @@ void TestFanOutQueue::turns_data()
     QTest::addColumn<int>("perHost");
     QTest::addColumn<QStringList>("hosts"); // site i on hosts[i], queued in that order
     // n: start the next site (its key is noted, -1 for none); e3: the turn of site 3 ends;
-    // s3: site 3 starts by hand; x3: site 3 leaves the run; h / r: hold / release.
+    // s3: site 3 starts by hand; x3: site 3 leaves the run; h / r: hold / release; f3: the turn of
+    // site 3 ends and it waits again, first in line (it goes on another way).
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("started"); // the keys noted by n, in order
 
@@ -45,6 +46,12 @@ void TestFanOutQueue::turns_data()
                                                    << "0 -1";
     QTest::newRow("the end of a turn not under way changes nothing") << 1 << 1 << fourHosts << "n e3 n e0 n"
                                                                      << "0 -1 1";
+    QTest::newRow("a site going on another way waits ahead of the others")
+        << 1 << 1 << fourHosts << "n f0 n e0 n"
+        << "0 0 1";
+    QTest::newRow("ahead, but within the limits")
+        << 2 << 1 << QStringList { "a:80", "a:80", "b:80", "a:80" } << "n n f2 s1 n e0 n e1 n"
+        << "0 2 -1 2 3";
     QTest::newRow("nothing queued") << 6 << 2 << QStringList() << "n h r n"
                                     << "-1 -1";
 }
@@ -80,6 +87,10 @@ void TestFanOutQueue::turns()
             break;
         case 'x':
             queue.remove(key);
+            break;
+        case 'f':
+            queue.end(key);
+            queue.enqueueFirst(key, hosts.at(key));
             break;
         case 'h':
             queue.hold();

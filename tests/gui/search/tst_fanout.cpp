@@ -1,5 +1,6 @@
-// Many ticked sites: pages start a few at a time within the load limits, the site on show first;
-// waiting sites, cancelling a run, frozen pages, closing one result and launching them all.
+// Many ticked sites: pages start a few at a time within the load limits (on pages still loading
+// their documents), the site on show first; waiting sites, cancelling a run, frozen pages, closing
+// one result and launching them all.
 #include "core/run/fanoutsettings.h"
 #include "core/store/database.h"
 #include "core/store/textlines.h"
@@ -176,23 +177,25 @@ void TestFanOut::siteOnShowFirstAndLimitsHold()
     QCOMPARE(liveBrowsers().size(), 1);
     browserOf(0)->commitLoad(QUrl(browserOf(0)->navigations.first().address));
 
+    // The limits are on pages still loading their documents: every other page's document is parsed
+    // while its last image never comes, and it holds no place.
     int loaded = 0;
     while (loaded < count) {
         settle();
-        QHash<QString, int> perHostBusy;
-        QList<FakeBrowser *> busy;
+        QHash<QString, int> perHostLoading;
+        QList<FakeBrowser *> loading;
         for (FakeBrowser *b : liveBrowsers()) {
-            if (b->busy) {
-                busy << b;
-                ++perHostBusy[QUrl(b->navigations.first().address).host()];
+            if (b->busy && !b->parsed) {
+                loading << b;
+                ++perHostLoading[QUrl(b->navigations.first().address).host()];
             }
         }
-        QVERIFY2(busy.size() <= overall, qPrintable(QString::number(busy.size())));
-        for (auto it = perHostBusy.cbegin(); it != perHostBusy.cend(); ++it)
+        QVERIFY2(loading.size() <= overall, qPrintable(QString::number(loading.size())));
+        for (auto it = perHostLoading.cbegin(); it != perHostLoading.cend(); ++it)
             QVERIFY2(it.value() <= perHost, qPrintable(it.key()));
-        QCOMPARE(busy.size(), run().run().loadingCount());
+        QCOMPARE(loading.size(), run().run().loadingCount());
         // The run waits only for a free place: a waiting site whose host has room means none.
-        if (run().run().waitingCount() > 0 && busy.size() < overall) {
+        if (run().run().waitingCount() > 0 && loading.size() < overall) {
             for (int position = 0; position < count; ++position) {
                 if (run().pageState(position) == SearchRun::PageState::Waiting) {
                     const QString host = run().run().turnHost(run().searchedSiteIndices().at(position));
@@ -200,17 +203,30 @@ void TestFanOut::siteOnShowFirstAndLimitsHold()
                 }
             }
         }
-        QVERIFY(!busy.isEmpty());
+        QVERIFY(!loading.isEmpty());
         // The page on show keeps showing while the others start behind it.
         QCOMPARE(run().currentBrowser(), browserOf(0));
-        busy.first()->finishLoad(QUrl(busy.first()->navigations.first().address), QStringLiteral("R"));
+        FakeBrowser *next = loading.first();
+        if (loaded % 2 == 0) {
+            next->finishLoad(QUrl(next->navigations.first().address), QStringLiteral("R"));
+        } else {
+            next->commitLoad(QUrl(next->navigations.first().address));
+            next->parseDocument(QStringLiteral("R"));
+        }
         ++loaded;
     }
     settle();
     QCOMPARE(run().run().waitingCount(), 0);
+    QCOMPARE(run().run().loadingCount(), 0);
     QCOMPARE(liveBrowsers().size(), count);
+    int stillBusy = 0;
+    for (FakeBrowser *b : liveBrowsers())
+        stillBusy += b->busy ? 1 : 0;
+    QCOMPARE(stillBusy, count / 2);
     for (int position = 0; position < count; ++position)
         QCOMPARE(run().pageState(position), SearchRun::PageState::Loaded);
+    QCOMPARE(child<QLabel>("labRunSummary")->text(),
+        QStringLiteral("%1 of %1 loaded \u00b7 0 failed \u00b7 0 loading").arg(count));
 }
 
 void TestFanOut::waitingSitesAreShownAndChoosingOneStartsIt()

@@ -1,3 +1,4 @@
+#include "core/store/cataloguestore.h"
 #include "core/store/siteextras.h"
 #include "fakebrowser.h"
 #include "gui/mainwindow/searchmain.h"
@@ -21,6 +22,18 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
+
+namespace {
+
+LoadOutcome outcome(int status)
+{
+    LoadOutcome o;
+    o.kind = status >= 400 ? LoadOutcome::Kind::HttpError : LoadOutcome::Kind::Loaded;
+    o.httpStatus = status;
+    return o;
+}
+
+} // namespace
 
 class TestSearchRun : public QObject
 {
@@ -48,6 +61,10 @@ private slots:
     void pageStatesAreShownBesideTheNames();
     void aFailedSiteCanBeRetried();
     void entriesAndSummaryTellEachOutcome();
+    void aParsedPageCountsAsLoaded_data();
+    void aParsedPageCountsAsLoaded();
+    void aWayRefusedGivesWayToTheNext_data();
+    void aWayRefusedGivesWayToTheNext();
     void newProjectWhileSearchIsOnShow();
 
 private:
@@ -65,6 +82,10 @@ private:
         return w;
     }
     QList<FakeBrowser *> liveBrowsers() const;
+    // Answers the search of the way whose page b loads: "ok" the learnt result page, "403" refused,
+    // "login" a sign-in page at another place, "gone" the search field is gone (typing), "down" no
+    // answer.
+    void answer(FakeBrowser *b, const QString &how);
 
     std::unique_ptr<MainWindowHarness> m_h;
     ScriptedPrompter *m_prompter = nullptr;
@@ -764,6 +785,189 @@ void TestSearchRun::entriesAndSummaryTellEachOutcome()
 
     child<QPushButton>("cxSearchAgain")->click();
     QVERIFY(!summary->isVisibleTo(m_window));
+}
+
+void TestSearchRun::aParsedPageCountsAsLoaded_data()
+{
+    QTest::addColumn<int>("endStatus"); // how the page's load ends, long after its document was parsed
+    QTest::addColumn<SearchRun::PageState>("state");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("its last image comes") << 200 << SearchRun::PageState::Loaded << QStringLiteral("A")
+                                          << QStringLiteral("2 of 2 loaded \u00b7 0 failed \u00b7 0 loading");
+    // The engine tells the status only with the end of the load: it is still honoured.
+    QTest::newRow("the status was an error")
+        << 403 << SearchRun::PageState::Failed << QStringLiteral("A \u2014 HTTP 403")
+        << QStringLiteral("1 of 2 loaded \u00b7 1 failed \u00b7 0 loading");
+}
+
+void TestSearchRun::aParsedPageCountsAsLoaded()
+{
+    QFETCH(int, endStatus);
+    QFETCH(SearchRun::PageState, state);
+    QFETCH(QString, entry);
+    QFETCH(QString, summary);
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
+    m_window->searchRun().setLoadLimits(1, 1);
+    type(QStringLiteral("x"));
+    m_window->resultsPane().bGoClick();
+    FakeBrowser *a = liveBrowsers().value(0);
+    QVERIFY(a);
+    a->commitLoad(QUrl(a->navigations.first().address));
+    QCoreApplication::processEvents();
+    QCOMPARE(liveBrowsers().size(), 1); // its one place is taken until its document is there
+    QSignalSpy changes(&m_window->searchRun(), &SearchRun::stateChanged);
+    a->parseDocument(QStringLiteral("A results"));
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loaded);
+    QCOMPARE(searchedNames().first(), QStringLiteral("A"));
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(a->isBusy()); // an image still on its way
+    // Its place goes to the next site.
+    QTRY_COMPARE(liveBrowsers().size(), 2);
+    FakeBrowser *b = liveBrowsers().at(1);
+    b->finishLoad(QUrl(b->navigations.first().address), QStringLiteral("B"));
+    auto *line = child<QLabel>("labRunSummary");
+    QCOMPARE(line->text(), QStringLiteral("2 of 2 loaded \u00b7 0 failed \u00b7 0 loading"));
+    QCOMPARE(m_window->searchRun().loadingCount(), 0);
+
+    changes.clear();
+    a->endLoad(QStringLiteral("A results"), outcome(endStatus));
+    QCOMPARE(m_window->resultsPane().pageState(0), state);
+    QCOMPARE(searchedNames().first(), entry);
+    QCOMPARE(line->text(), summary);
+    // Counted once: a load that changes nothing tells nothing.
+    QCOMPARE(changes.size(), state == SearchRun::PageState::Loaded ? 0 : 1);
+    QCOMPARE(m_window->searchRun().loadingCount(), 0);
+}
+
+void TestSearchRun::answer(FakeBrowser *b, const QString &how)
+{
+    const QString first = b->navigations.first().address;
+    if (first.endsWith(QLatin1String("/form"))) {
+        b->formFields.insert(QStringLiteral("t"), QStringLiteral("new"));
+        b->finishLoad(QUrl(first), QStringLiteral("Search"));
+        QTRY_COMPARE(b->navigations.size(), 2);
+        QVERIFY(b->navigations.at(1).address.endsWith(QLatin1String("&t=new")));
+    } else if (first.endsWith(QLatin1String("/app"))) {
+        b->typingAnswer
+            = how == QLatin1String("gone") ? QStringLiteral("the search field is gone") : QString();
+        b->finishLoad(QUrl(first), QStringLiteral("App"));
+        QCOMPARE(b->typings.size(), 1);
+        if (how == QLatin1String("ok")) {
+            // The page's script shows the results in place.
+            QCoreApplication::processEvents();
+            b->currentTitle = QStringLiteral("x results");
+            emit b->addressChanged(QUrl(QStringLiteral("http://a.test/app#q=x")));
+        }
+        return;
+    }
+    const QUrl asked(b->navigations.last().address);
+    if (how == QLatin1String("ok")) {
+        b->finishLoad(asked, QStringLiteral("x results"));
+    } else if (how == QLatin1String("403")) {
+        b->finishLoad(asked, QStringLiteral("Forbidden"), outcome(403));
+    } else if (how == QLatin1String("login")) {
+        b->finishLoad(QUrl(QStringLiteral("http://a.test/login")), QStringLiteral("Sign in"));
+    } else {
+        b->finishLoad(asked, QString(), false);
+    }
+}
+
+void TestSearchRun::aWayRefusedGivesWayToTheNext_data()
+{
+    QTest::addColumn<QStringList>("answers"); // to each way tried, in order (see answer())
+    QTest::addColumn<SearchRun::PageState>("state");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("tip"); // a part of the entry's tooltip
+    QTest::addColumn<int>("kept"); // the way stored for the site afterwards, -1 for its own kept
+    // The site on show tries the next way at once; another waits first in line for a turn.
+    QTest::addColumn<bool>("onShow");
+
+    const QString dash = QStringLiteral("A \u2014 ");
+    QTest::newRow("refused, then fresh values")
+        << QStringList { "403", "ok" } << SearchRun::PageState::Loaded
+        << dash + "searched with fresh form values: the learnt request was refused (HTTP 403)"
+        << "searched with fresh form values" << int(SiteRecipe::Way::Fresh) << true;
+    QTest::newRow("another page, fresh values refused, then typing")
+        << QStringList { "login", "403", "ok" } << SearchRun::PageState::Loaded
+        << dash + "searched by typing: the learnt request gave another page: \u201cSign in\u201d"
+        << "searched by typing" << int(SiteRecipe::Way::Typing) << false;
+    // Every way failed: the site's own tells why, the others are in the tooltip.
+    QTest::newRow("every way fails")
+        << QStringList { "403", "403", "gone" } << SearchRun::PageState::Failed << dash + "HTTP 403"
+        << "Also tried a fresh visit of the form: HTTP 403; typing into the page: the search field is gone"
+        << -1 << true;
+    // No answer at all: another way would fare no better.
+    QTest::newRow("no answer") << QStringList { "down" } << SearchRun::PageState::Failed
+                               << dash + "connection failed"
+                               << "connection failed" << -1 << true;
+}
+
+void TestSearchRun::aWayRefusedGivesWayToTheNext()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(SearchRun::PageState, state);
+    QFETCH(QString, entry);
+    QFETCH(QString, tip);
+    QFETCH(int, kept);
+    QFETCH(bool, onShow);
+    start({ { QStringLiteral("A"), 1, QStringLiteral("http://a.test/find?q=[ZPQ-SEARCH-TERM]&t=old") },
+        { QStringLiteral("B"), 1 } });
+    SiteRecipe facts;
+    facts.formPage = QStringLiteral("http://a.test/form");
+    facts.volatileFields = QStringList { QStringLiteral("t") };
+    facts.typing = TypingRecord::fromJson(
+        QStringLiteral("{\"page\":\"http://a.test/app\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\","
+                       "\"locator\":{\"id\":\"q\"}}],\"submit\":{\"how\":\"enter\",\"field\":0}}"));
+    facts.resultTitle = QStringLiteral("ZPQ-SEARCH-TERM results");
+    SiteExtras(m_window->database()).write(1, facts);
+    QVERIFY(!m_window->lifecycle().isModified());
+    QSignalSpy worked(&m_window->searchRun(), &SearchRun::anotherWayWorked);
+    type(QStringLiteral("x"));
+    search();
+    FakeBrowser *b = liveBrowsers().at(1);
+    b->finishLoad(QUrl(b->navigations.first().address), QStringLiteral("B"));
+    if (!onShow)
+        child<QListWidget>("lstSelectSite")->setCurrentRow(1);
+
+    QList<QPointer<FakeBrowser>> pages;
+    for (int i = 0; i < answers.size(); ++i) {
+        FakeBrowser *page = qobject_cast<FakeBrowser *>(m_window->searchRun().newestBrowser(0));
+        QVERIFY(page);
+        QVERIFY(!pages.contains(page)); // each way in a page of its own
+        pages << page;
+        // The same entry all along, loading again while another way is tried.
+        QCOMPARE(searchedNames().size(), 2);
+        QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loading);
+        answer(page, answers.at(i));
+        if (i + 1 < answers.size())
+            QTRY_VERIFY(m_window->searchRun().newestBrowser(0) != page);
+    }
+    QTRY_COMPARE(m_window->resultsPane().pageState(0), state);
+    QCOMPARE(searchedNames().first(), entry);
+    QVERIFY2(child<QListWidget>("lstSelectSite")->item(0)->toolTip().contains(tip),
+        qPrintable(child<QListWidget>("lstSelectSite")->item(0)->toolTip()));
+    QCOMPARE(searchedNames().at(1), QStringLiteral("B"));
+    // The page that worked (or was tried last) speaks for the site.
+    QCOMPARE(m_window->searchRun().newestBrowser(0), pages.last().data());
+    QCOMPARE(m_window->resultsPane().currentBrowser(), onShow ? pages.last().data() : b);
+    QCOMPARE(child<QLabel>("labRunSummary")->text(),
+        state == SearchRun::PageState::Loaded
+            ? QStringLiteral("2 of 2 loaded \u00b7 0 failed \u00b7 0 loading")
+            : QStringLiteral("1 of 2 loaded \u00b7 1 failed \u00b7 0 loading"));
+
+    // The window keeps the way that worked, and the project is modified.
+    QCOMPARE(worked.size(), kept < 0 ? 0 : 1);
+    if (kept >= 0) {
+        QCOMPARE(worked.first().at(0).toString(), QStringLiteral("1"));
+        QCOMPARE(worked.first().at(2).value<SiteRecipe::Way>(), SiteRecipe::Way(kept));
+        QCOMPARE(worked.first().at(3).toString(), entry.mid(4));
+        QTRY_VERIFY(m_window->lifecycle().isModified());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->lifecycle().isModified(), kept >= 0);
+    QCOMPARE(CatalogueStore(m_window->database()).recipe(QStringLiteral("1")).way,
+        kept < 0 ? SiteRecipe::Way::Request : SiteRecipe::Way(kept));
 }
 
 void TestSearchRun::newProjectWhileSearchIsOnShow()

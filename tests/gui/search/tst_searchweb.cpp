@@ -1,5 +1,8 @@
 // A search with the real browser engine against a loopback server.
+#include "core/store/cataloguestore.h"
+#include "core/store/siteextras.h"
 #include "gui/mainwindow/searchmain.h"
+#include "gui/project/projectlifecycle.h"
 #include "gui/search/resultspane.h"
 #include "gui/selection/searchfieldspanel.h"
 #include "httpserver.h"
@@ -21,6 +24,7 @@ class TestSearchWeb : public QObject
 private slots:
     void getAndPostSitesSearchedAtOnce();
     void entriesTellForbiddenAndUnreachableSites();
+    void aSiteThatRefusesItsRequestIsSearchedByTyping();
 };
 
 void TestSearchWeb::getAndPostSitesSearchedAtOnce()
@@ -116,6 +120,71 @@ void TestSearchWeb::entriesTellForbiddenAndUnreachableSites()
         QCOMPARE(summary->text(), QStringLiteral("1 of 3 loaded \u00b7 2 failed \u00b7 0 loading"));
         server.close();
     }
+}
+
+void TestSearchWeb::aSiteThatRefusesItsRequestIsSearchedByTyping()
+{
+    // The site has come to refuse its learnt request; its own form still searches.
+    HttpServer server;
+    QVERIFY(server.start());
+    HttpServer::Response refused
+        = HttpServer::Response::html("<html><title>Forbidden</title><body>no robots</body></html>");
+    refused.status = 403;
+    server.setPage("/search", refused);
+    server.setPage("/app",
+        "<html><title>Shop</title><body><form action=/results><input type=search name=q id=q>"
+        "<input type=submit value=Go></form></body></html>");
+    server.setHandler([](const HttpServer::Request &request) {
+        HttpServer::Response response;
+        response.status = 0;
+        if (request.path() == "/results") {
+            response = HttpServer::Response::html("<html><title>"
+                + QByteArray::fromPercentEncoding(request.query().mid(2))
+                + " results</title><body>found</body></html>");
+        }
+        return response;
+    });
+
+    MainWindowHarness h;
+    h.useRealBrowsers();
+    const QString base = server.url(QString()).toString();
+    const QString project = ProjectFixture::create(h.filePath(QStringLiteral("p.tdl")), {},
+        { { QStringLiteral("Shop"), 1, base + QStringLiteral("/search?q=[ZPQ-SEARCH-TERM]") } });
+    TfrmMain &window = h.start(project);
+    SiteRecipe facts;
+    facts.typing = TypingRecord::fromJson(QStringLiteral("{\"page\":\"%1/app\",\"fields\":[{\"value\":"
+                                                         "\"[ZPQ-SEARCH-TERM]\",\"locator\":{\"id\":\"q\","
+                                                         "\"name\":\"q\",\"tag\":\"input\",\"type\":"
+                                                         "\"search\",\"index\":0}}],\"submit\":{\"how\":"
+                                                         "\"enter\",\"field\":0}}")
+                                              .arg(base));
+    QVERIFY(!facts.typing.isEmpty());
+    facts.resultTitle = QStringLiteral("ZPQ-SEARCH-TERM results");
+    SiteExtras(window.database()).write(1, facts);
+    QVERIFY(!window.lifecycle().isModified());
+
+    window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("tea"));
+    window.resultsPane().bGoClick();
+    QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 30000);
+    // The entry says how it was searched, and why.
+    auto *list = window.findChild<QListWidget *>(QStringLiteral("lstSelectSite"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->item(0)->text(),
+        QStringLiteral("Shop \u2014 searched by typing: the learnt request was refused (HTTP 403)"), 10000);
+    QVERIFY(list->item(0)->toolTip().contains(QStringLiteral("searched by typing")));
+    QCOMPARE(server.requestsFor("/search").size(), 1);
+    QCOMPARE(server.requestsFor("/results").size(), 1);
+    QCOMPARE(server.requestsFor("/results").first().query(), QByteArray("q=tea"));
+    // The page that worked is on show.
+    Browser *shown = window.resultsPane().currentBrowser();
+    QVERIFY(shown);
+    QCOMPARE(shown->locationUrl().path(), QStringLiteral("/results"));
+    QCOMPARE(shown->title(), QStringLiteral("tea results"));
+
+    // The window keeps the way, and the project is modified.
+    QTRY_VERIFY_WITH_TIMEOUT(window.lifecycle().isModified(), 5000);
+    QCOMPARE(CatalogueStore(window.database()).recipe(QStringLiteral("1")).way, SiteRecipe::Way::Typing);
+    QVERIFY(h.prompter.shown.isEmpty());
+    server.close();
 }
 
 KORVALT_WEB_TEST_MAIN(TestSearchWeb)

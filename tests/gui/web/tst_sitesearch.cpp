@@ -21,6 +21,7 @@ const QVector<FieldValue> kValues { { QStringLiteral("ZPQ-SEARCH-TERM"), QString
 } // namespace
 
 Q_DECLARE_METATYPE(SiteSearch::Policy)
+Q_DECLARE_METATYPE(SiteSearch::Failure)
 
 class TestSiteSearch final : public QObject
 {
@@ -33,6 +34,10 @@ private slots:
     void formPageTrouble();
     void aRunHasATimeLimit_data();
     void aRunHasATimeLimit();
+    void theResultIsThereOnceParsed_data();
+    void theResultIsThereOnceParsed();
+    void aRunTellsWhatAnotherWayMightMend_data();
+    void aRunTellsWhatAnotherWayMightMend();
 };
 
 void TestSiteSearch::loginFirst_data()
@@ -177,6 +182,124 @@ void TestSiteSearch::aRunHasATimeLimit()
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<SiteSearch::Result>().problem, problem);
     QCOMPARE(b->stopCalls, stops);
+}
+
+void TestSiteSearch::theResultIsThereOnceParsed_data()
+{
+    QTest::addColumn<SiteRecipe::Way>("way");
+    QTest::addColumn<int>("endStatus"); // the status the load ends with, after its document was parsed
+    QTest::addColumn<QString>("problem");
+    for (const auto &[way, name] : { std::pair { SiteRecipe::Way::Request, "request" },
+             { SiteRecipe::Way::Fresh, "fresh values" }, { SiteRecipe::Way::Typing, "typing" } }) {
+        QTest::addRow("%s, then loaded", name) << way << 200 << QString();
+        // The engine tells an HTTP error status only with the end of the load.
+        QTest::addRow("%s, then HTTP 403", name) << way << 403 << QStringLiteral("HTTP 403");
+    }
+}
+
+void TestSiteSearch::theResultIsThereOnceParsed()
+{
+    QFETCH(SiteRecipe::Way, way);
+    QFETCH(int, endStatus);
+    QFETCH(QString, problem);
+    SiteRecipe recipe;
+    recipe.addressTemplate = QStringLiteral("http://s.test/find?q=[ZPQ-SEARCH-TERM]&t=old");
+    recipe.formPage = QStringLiteral("http://s.test/");
+    recipe.volatileFields = QStringList { QStringLiteral("t") };
+    recipe.typing = TypingRecord::fromJson(QStringLiteral(
+        "{\"page\":\"http://s.test/\",\"fields\":[{\"value\":\"[ZPQ-SEARCH-TERM]\",\"locator\":{\"id\":"
+        "\"q\"}}],\"submit\":{\"how\":\"enter\",\"field\":0}}"));
+    QWidget host;
+    FakeBrowserFactory factory;
+    SiteSearch search(
+        recipe, way, kValues, SiteSearch::Policy::Run, [&] { return factory.factory()(&host); });
+    QSignalSpy setOff(&search, &SiteSearch::typedSearchSetOff);
+    QSignalSpy parsed(&search, &SiteSearch::pageParsed);
+    QSignalSpy finished(&search, &SiteSearch::finished);
+    search.start();
+    FakeBrowser *b = factory.latest();
+    if (way != SiteRecipe::Way::Request) {
+        // The page a way starts from is no result, parsed or not.
+        b->commitLoad(QUrl(recipe.formPage));
+        b->parseDocument(QStringLiteral("Search"));
+        b->endLoad(QStringLiteral("Search"));
+        QCOMPARE(parsed.size(), 0);
+    }
+    if (way == SiteRecipe::Way::Fresh)
+        QTRY_COMPARE(b->navigations.size(), 2);
+    if (way == SiteRecipe::Way::Typing) {
+        QCOMPARE(b->typings.size(), 1);
+        b->navigate(QStringLiteral("http://s.test/find?q=gold")); // the page's own search
+        QTRY_COMPARE(setOff.size(), 1);
+    }
+    QCOMPARE(setOff.size(), way == SiteRecipe::Way::Typing ? 1 : 0);
+    b->commitLoad(QUrl(QStringLiteral("http://s.test/find?q=gold")));
+    b->parseDocument(QStringLiteral("Found"));
+    QCOMPARE(parsed.size(), 1);
+    QCOMPARE(finished.size(), 0); // the rest of the page is still on its way
+    b->parseDocument(QStringLiteral("Found"));
+    QCOMPARE(parsed.size(), 1);
+    b->endLoad(QStringLiteral("Found"), outcome(endStatus));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().value<SiteSearch::Result>().problem, problem);
+    QCOMPARE(parsed.size(), 1);
+}
+
+void TestSiteSearch::aRunTellsWhatAnotherWayMightMend_data()
+{
+    QTest::addColumn<SiteSearch::Policy>("policy");
+    QTest::addColumn<int>("status"); // the search page's; 0: no answer at all
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<SiteSearch::Failure>("failure");
+    const auto run = SiteSearch::Policy::Run;
+    const QString asked = QStringLiteral("http://s.test/find?q=gold");
+    // Learnt: "ZPQ-SEARCH-TERM - Shop" at http://s.test/find.
+    QTest::newRow("the learnt page") << run << 200 << "Gold - Shop" << asked << ""
+                                     << SiteSearch::Failure::None;
+    QTest::newRow("a title of its own at the place asked")
+        << run << 200 << "3 results" << asked << "" << SiteSearch::Failure::None;
+    QTest::newRow("the learnt title at a place of its own") << run << 200 << "gold - Shop"
+                                                            << "http://s.test/r/42"
+                                                            << "" << SiteSearch::Failure::None;
+    QTest::newRow("another title at another place")
+        << run << 200 << "Sign in"
+        << "http://s.test/login?next=find"
+        << "another page: \u201cSign in\u201d" << SiteSearch::Failure::AnotherPage;
+    QTest::newRow("a trial leaves the judging to its owner") << SiteSearch::Policy::Trial << 200 << "Sign in"
+                                                             << "http://s.test/login"
+                                                             << "" << SiteSearch::Failure::None;
+    QTest::newRow("refused") << run << 403 << "Forbidden" << asked << "HTTP 403"
+                             << SiteSearch::Failure::Refused;
+    QTest::newRow("no answer") << run << 0 << "" << asked << "connection failed"
+                               << SiteSearch::Failure::NoAnswer;
+}
+
+void TestSiteSearch::aRunTellsWhatAnotherWayMightMend()
+{
+    QFETCH(SiteSearch::Policy, policy);
+    QFETCH(int, status);
+    QFETCH(QString, title);
+    QFETCH(QString, url);
+    QFETCH(QString, problem);
+    QFETCH(SiteSearch::Failure, failure);
+    SiteRecipe recipe;
+    recipe.addressTemplate = QStringLiteral("http://s.test/find?q=[ZPQ-SEARCH-TERM]");
+    recipe.resultTitle = QStringLiteral("ZPQ-SEARCH-TERM - Shop");
+    QWidget host;
+    FakeBrowserFactory factory;
+    SiteSearch search(recipe, recipe.searchWay(), kValues, policy, [&] { return factory.factory()(&host); });
+    QSignalSpy finished(&search, &SiteSearch::finished);
+    search.start();
+    if (status == 0)
+        factory.latest()->finishLoad(QUrl(url), title, false);
+    else
+        factory.latest()->finishLoad(QUrl(url), title, outcome(status));
+    QTRY_COMPARE(finished.size(), 1);
+    const auto result = finished.first().first().value<SiteSearch::Result>();
+    QCOMPARE(result.problem, problem);
+    QCOMPARE(result.failure, failure);
 }
 
 QTEST_MAIN(TestSiteSearch)

@@ -104,12 +104,24 @@ void TestWebEngineBrowser::commitComesWithTheAnswerBeforeTheDocument()
 
     Browser *browser = m_profile->createBrowser(nullptr);
     QSignalSpy committed(browser, &Browser::navigateComplete);
+    QSignalSpy parsed(browser, &Browser::documentParsed);
     QSignalSpy finished(browser, &Browser::documentComplete);
     qint64 committedAfter = -1;
     int finishedAtCommit = -1;
     connect(browser, &Browser::navigateComplete, this, [&] {
         committedAfter = sinceAsked.isValid() ? sinceAsked.elapsed() : -1;
         finishedAtCommit = int(finished.size());
+    });
+    // The document is parsed while its picture is still on the way.
+    int committedAtParse = -1;
+    int finishedAtParse = -1;
+    bool busyAtParse = false;
+    QString titleAtParse;
+    connect(browser, &Browser::documentParsed, this, [&] {
+        committedAtParse = int(committed.size());
+        finishedAtParse = int(finished.size());
+        busyAtParse = browser->isBusy();
+        titleAtParse = browser->title();
     });
     QVERIFY(browser->navigate(m_server.url(QStringLiteral("/moved")).toString()));
     QVERIFY(committed.wait(20000));
@@ -119,14 +131,28 @@ void TestWebEngineBrowser::commitComesWithTheAnswerBeforeTheDocument()
     QVERIFY2(committedAfter >= answerDelay - 50, qPrintable(QString::number(committedAfter)));
     QVERIFY(browser->isBusy());
 
+    QTRY_COMPARE_WITH_TIMEOUT(parsed.size(), 1, 20000);
+    QCOMPARE(parsed.first().first().toUrl(), m_server.url(QStringLiteral("/slow?x=1")));
+    QCOMPARE(committedAtParse, 1);
+    QCOMPARE(finishedAtParse, 0);
+    QVERIFY(busyAtParse);
+    QCOMPARE(titleAtParse, QStringLiteral("Slow"));
+    QCOMPARE(finished.size(), 0);
+
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
     QCOMPARE(committed.size(), 1); // once per load
+    QCOMPARE(parsed.size(), 1);
 
     // A load that keeps its address still tells its commit, at the latest with its document.
     m_server.setPage("/slow", HttpServer::Response::html("<html><title>Again</title></html>"));
     browser->refresh();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
     QCOMPARE(committed.size(), 2);
+    // Its parsing may be told (the report may also come too late to count), never after its end.
+    QCoreApplication::processEvents();
+    QVERIFY(parsed.size() <= 2);
+    QCOMPARE(committedAtParse, int(parsed.size()));
+    QCOMPARE(finishedAtParse, int(parsed.size()) - 1);
     disconnect(&m_server, nullptr, this, nullptr);
     delete browser;
 }
