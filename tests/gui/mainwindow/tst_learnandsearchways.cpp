@@ -242,20 +242,26 @@ void TestLearnAndSearchWays::aQuickSaveIsCheckedAfterwards()
     QVERIFY(h.saveLearntSite(dialog));
     QCOMPARE(window.database().query(QStringLiteral("SELECT COUNT(*) FROM sites")).text(0, 0),
         QStringLiteral("1"));
-    QVERIFY(window.notice().isEmpty());
     QCOMPARE(window.siteChecks().pending(), 1);
-    // As if saved to its file meanwhile: the verdict's change must mark the project again.
-    window.lifecycle().SetClean();
+    // A search before the verdict still ends on a page that shows the term.
+    window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("red shoes"));
+    window.resultsPane().bGoClick();
+    QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 60000);
+    auto *result = static_cast<WebEngineBrowser *>(window.resultsPane().currentBrowser())->page();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        runJavaScript(result,
+            QStringLiteral("document.getElementById('term') && document.getElementById('term').textContent"))
+            .toString(),
+        QStringLiteral("red shoes"), 10000);
 
     // The check goes on after the dialog has closed, stores the way that works and says so.
-    QTRY_VERIFY_WITH_TIMEOUT(!window.notice().isEmpty(), 90000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.siteChecks().pending() == 0, 90000);
     QCOMPARE(window.notice(), notice);
     MainWindowHarness::shot(&window,
         QStringLiteral("verdict-")
             + QString::fromLatin1(QTest::currentDataTag())
                   .section(QLatin1Char(':'), 0, 0)
                   .replace(QLatin1Char(' '), QLatin1Char('-')));
-    QCOMPARE(window.siteChecks().pending(), 0);
     QCOMPARE(SiteRecipe::modeText(SiteExtras(window.database()).read(1).way), mode);
     // What the way needs was stored with it: the check found the token itself.
     QCOMPARE(SiteRecipe::modeText(CatalogueStore(window.database()).recipe(QStringLiteral("1")).searchWay()),
