@@ -220,6 +220,8 @@ void TestFanOutWeb::twoSitesThatNeverAnswerTimeOutWhileTheOthersLoad()
     QCOMPARE(silent->requestsFor("/s").size(), 2);
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("labRunSummary"))->text(),
         QStringLiteral("8 of 10 loaded \u00b7 2 failed \u00b7 0 loading"));
+    list->setCurrentRow(1);
+    MainWindowHarness::shot(&window, QStringLiteral("timed-out"));
     silent->close();
     for (auto &server : servers)
         server->close();

@@ -184,6 +184,7 @@ void TestSearchWeb::aSiteThatRefusesItsRequestIsSearchedByTyping()
     QTRY_VERIFY_WITH_TIMEOUT(window.lifecycle().isModified(), 5000);
     QCOMPARE(CatalogueStore(window.database()).recipe(QStringLiteral("1")).way, SiteRecipe::Way::Typing);
     QVERIFY(h.prompter.shown.isEmpty());
+    MainWindowHarness::shot(&window, QStringLiteral("self-healed"));
     server.close();
 }
 
