@@ -2,7 +2,12 @@
 
 #include "core/store/databaseerror.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +106,11 @@ Database::~Database()
 void Database::open(const QString &path)
 {
     close();
+    // A database the program creates is the user's alone: a project holds what the user searched
+    // for and the logins of sites. SQLite gives its journals the mode of the file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
     m_db = openRaw(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     m_path = path;
 }

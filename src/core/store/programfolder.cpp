@@ -33,8 +33,17 @@ ProgramFolders resolveProgramFolders(const QString &explicitDir)
         folders.cache
             = withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + own);
     }
-    for (const QString &folder : { folders.data, folders.config, folders.cache })
+    // Private to the user: the working copy, the browser's cookies and the recent projects are
+    // nobody else's business. A folder of Korvalt's own is made private even when an earlier
+    // version made it open; a folder the user named keeps what the user gave it.
+    constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    for (const QString &folder : { folders.data, folders.config, folders.cache }) {
+        const bool existed = QFileInfo::exists(folder);
         QDir().mkpath(folder);
+        if (!existed || explicitDir.isEmpty())
+            QFile::setPermissions(folder, kPrivate);
+    }
     return folders;
 }
 

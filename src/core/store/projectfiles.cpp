@@ -555,10 +555,10 @@ bool resetUnsoundWorkingCopy(Database &live, const QString &workingCopy, const Q
 
     const bool wasOpen = live.isOpen();
     removeWithCompanions(stagingPath);
-    QFile empty(stagingPath);
-    if (!empty.open(QIODevice::WriteOnly))
+    const int empty = ::open(encoded(stagingPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (empty < 0)
         return false;
-    empty.close();
+    ::close(empty);
     try {
         replaceWorkingCopy(live, workingCopy, stagingPath, wasOpen);
     } catch (const DatabaseError &) {

@@ -9,6 +9,7 @@
 #include "gui/project/projecthooks.h"
 #include "gui/widgets/prompter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -39,7 +40,10 @@ void ProjectLifecycle::ensureConnection()
         m_db.open(workingCopyPath());
     } catch (const DatabaseError &) {
         // Nothing more to try; the next command reports it.
+        return;
     }
+    // A working copy left by an earlier version may be readable by others: it is ours to close.
+    QFile::setPermissions(workingCopyPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void ProjectLifecycle::dxNewProjectClick()

@@ -5,11 +5,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // Where Korvalt keeps its files: the desktop's per-user folders, or one folder given on the command
 // line; and the recent list of an earlier version is not lost on the way.
 class TestProgramFolder : public QObject
 {
     Q_OBJECT
+
+    static int modeOf(const QString &path)
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
 
 private slots:
     void init()
@@ -42,12 +50,30 @@ private slots:
             config = home + QStringLiteral("/c/korvalt/");
             cache = home + QStringLiteral("/k/korvalt/");
         }
+        // One made open by an earlier version is closed; the others are made private.
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(QFile::setPermissions(config, QFileDevice::Permissions(0x7755)));
         const ProgramFolders folders = resolveProgramFolders(QString());
         QCOMPARE(folders.data, data);
         QCOMPARE(folders.config, config);
         QCOMPARE(folders.cache, cache);
-        for (const QString &folder : { data, config, cache })
+        for (const QString &folder : { data, config, cache }) {
             QVERIFY(QFileInfo(folder).isDir());
+            QCOMPARE(modeOf(folder), 0700);
+        }
+    }
+
+    void aFolderTheUserNamedKeepsItsMode()
+    {
+        const QString given = m_home->path() + QStringLiteral("/given");
+        QVERIFY(QDir().mkpath(given));
+        QVERIFY(QFile::setPermissions(given, QFileDevice::Permissions(0x7755)));
+        resolveProgramFolders(given);
+        QCOMPARE(modeOf(given), 0755);
+        // One it makes is private.
+        const QString made = m_home->path() + QStringLiteral("/made");
+        resolveProgramFolders(made);
+        QCOMPARE(modeOf(made), 0700);
     }
 
     void dataDirHoldsEverything()

@@ -89,6 +89,7 @@ private slots:
     void newProjectReplacesAnUnsoundWorkingCopy();
     void aWalProjectSavedBackKeepsTheChange_data();
     void aWalProjectSavedBackKeepsTheChange();
+    void whatTheProgramWritesIsPrivate();
     void saveUsesOneTemporaryNamePerTarget();
     void concurrentSavesToOneTargetTakeTurns();
     void saveKeepsPermissionsGroupAndLinks_data();
@@ -542,6 +543,36 @@ void TestProjectFilesHostile::newProjectReplacesAnUnsoundWorkingCopy()
     QVERIFY(!m_live->isOpen());
 }
 
+void TestProjectFilesHostile::whatTheProgramWritesIsPrivate()
+{
+    const auto modeOf = [](const QString &file) {
+        struct stat st;
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const mode_t mask = ::umask(022);
+    // A database the program creates.
+    Database fresh;
+    fresh.open(path(QStringLiteral("prog/new.db")));
+    fresh.execute(QStringLiteral("CREATE TABLE t (x)"));
+    QCOMPARE(modeOf(path(QStringLiteral("prog/new.db"))), 0600);
+    // The working copy an open leaves, made from a project anyone may read.
+    const QString project
+        = ProjectFixture::create(path(QStringLiteral("open.tdl")), { QStringLiteral("Open") });
+    QVERIFY(QFile::setPermissions(project, QFileDevice::Permissions(0x6644)));
+    QCOMPARE(openMessage(project), QString());
+    QCOMPARE(modeOf(working()), 0600);
+    // The empty working copy of a new project.
+    rawExec(working(), { QStringLiteral("CREATE VIEW v AS SELECT 1") });
+    QVERIFY(ProjectFiles::resetUnsoundWorkingCopy(*m_live, working(), staging()));
+    QCOMPARE(modeOf(working()), 0600);
+    // A saved project keeps its own mode; a new one gets what the umask leaves.
+    ProjectFiles::saveCopy(*m_live, project);
+    QCOMPARE(modeOf(project), 0644);
+    ProjectFiles::saveCopy(*m_live, path(QStringLiteral("new.tdl")));
+    QCOMPARE(modeOf(path(QStringLiteral("new.tdl"))), 0644);
+    ::umask(mask);
+}
+
 void TestProjectFilesHostile::saveUsesOneTemporaryNamePerTarget()
 {
     const QString target = path(QStringLiteral("p.tdl"));
@@ -666,6 +697,8 @@ void TestProjectFilesHostile::programFilesAreRecognised_data()
     QTest::newRow("lock") << QStringLiteral("prog/korvalt.lock") << true;
     QTest::newRow("recent list") << QStringLiteral("prog/mru.txt") << true;
     QTest::newRow("settings") << QStringLiteral("prog/settings.txt") << true;
+    QTest::newRow("fan-out settings") << QStringLiteral("prog/fanout.txt") << true;
+    QTest::newRow("copy of a project being opened") << QStringLiteral("prog/source.db") << true;
     QTest::newRow("browser data") << QStringLiteral("prog/browser/Cookies") << true;
     QTest::newRow("browser folder itself") << QStringLiteral("prog/browser") << true;
     QTest::newRow("through dot-dot") << QStringLiteral("p/../prog/./temp1.db") << true;
