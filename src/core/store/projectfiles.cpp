@@ -4,6 +4,8 @@
 #include "core/store/databaseerror.h"
 #include "core/store/projectcheck.h"
 #include "core/store/schema.h"
+#include "core/store/siteextras.h"
+#include "core/store/transaction.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -373,6 +375,41 @@ void checkStaged(Database &staged, const QString &shown)
         throw DatabaseError(incomplete(shown, finding.what));
 }
 
+// The table of facts per site is Korvalt's own addition: a file whose table lacks the site's key,
+// or that cannot take the columns added since, loses the table rather than failing every search.
+// Its sites are then searched by their learnt request, as before the table existed. Returns a
+// sentence for the user when the table was dropped.
+QString checkSiteExtras(Database &staged, const QString &shown)
+{
+    const QString table = QString::fromLatin1(SiteExtras::kTable);
+    if (!staged.tableExists(table))
+        return QString();
+    bool usable = false;
+    try {
+        const ResultTable key = staged.query(
+            QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?1) WHERE lower(name) = 'site_id'"),
+            { table });
+        if (key.text(0, 0) == QLatin1String("1")) {
+            SiteExtras extras(staged);
+            extras.ensureTable();
+            // Written and read as a save and a search would, then undone.
+            const Transaction probe(staged);
+            extras.write(-1, SiteRecipe());
+            extras.read(-1);
+            usable = true;
+        }
+    } catch (const DatabaseError &) {
+        usable = false;
+    }
+    if (usable)
+        return QString();
+    staged.execute(QStringLiteral("DROP TABLE site_extras"));
+    return QStringLiteral("The file %1 holds a table of per-site details that Korvalt cannot use, so it was "
+                          "left out: its sites are searched by their learnt request, and ways of searching "
+                          "them chosen before (loading the form first, typing) are lost.")
+        .arg(shown);
+}
+
 // The shared connection is closed while the working copy is replaced, and reopened after. The
 // rename is atomic, so the working copy is always either the old or the new file; companions of
 // the old file must not be applied to the new one.
@@ -492,9 +529,10 @@ void saveCopy(Database &live, const QString &target)
     syncPath(folder, true);
 }
 
-void openInto(Database &live, const QString &workingCopy, const QString &source, const QString &stagingPath,
-    const Progress &progress)
+QString openInto(Database &live, const QString &workingCopy, const QString &source,
+    const QString &stagingPath, const Progress &progress)
 {
+    QString note;
     const QString shown = native(source);
     const QString real = followLinks(source);
     const SourceFile file = examineSource(real, shown);
@@ -513,6 +551,7 @@ void openInto(Database &live, const QString &workingCopy, const QString &source,
         try {
             readThroughSqlite(staged, real, sourceCopyPath(stagingPath), file, shown, progress);
             checkStaged(staged, shown);
+            note = checkSiteExtras(staged, shown);
         } catch (const DatabaseError &e) {
             throw DatabaseError(reasonFor(e, shown));
         }
@@ -523,6 +562,7 @@ void openInto(Database &live, const QString &workingCopy, const QString &source,
         reopenIfClosed(live, workingCopy);
         throw;
     }
+    return note;
 }
 
 bool resetUnsoundWorkingCopy(Database &live, const QString &workingCopy, const QString &stagingPath)

@@ -27,9 +27,11 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 // it, then closes live, renames the staged file over workingCopy and reopens live on it. Only
 // regular files (or links to one) are read. No other connection may hold live's file meanwhile.
 // On failure throws DatabaseError whose message is a sentence for the user naming source and what
-// is wrong with it; workingCopy is left exactly as it was and live is open on it.
-void openInto(Database &live, const QString &workingCopy, const QString &source, const QString &stagingPath,
-    const Progress &progress = {});
+// is wrong with it; workingCopy is left exactly as it was and live is open on it. Returns a
+// sentence for the user when something of the file had to be left out (a table of per-site details
+// Korvalt cannot use), else an empty text.
+QString openInto(Database &live, const QString &workingCopy, const QString &source,
+    const QString &stagingPath, const Progress &progress = {});
 
 // When the working copy holds anything New Project could not turn into a fresh project (triggers,
 // views, damaged pages, one of our tables in another shape), replaces it with an empty file, the

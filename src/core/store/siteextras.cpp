@@ -14,7 +14,10 @@ QVariant textOrNull(const QString &text)
 }
 
 // Columns added after the table first shipped; a table without them gets them by ensureTable.
-const char *const kLaterColumns[] = { "form_locator", "volatile_fields", "typing", "result_title" };
+// Every column but the key: a table that lacks one (from before it was added, or made by hand) gets
+// it.
+const char *const kColumns[] = { "charset", "form_page", "replay_mode", "enctype", "form_locator",
+    "volatile_fields", "typing", "result_title" };
 
 QString namesToJson(const QStringList &names)
 {
@@ -44,7 +47,7 @@ void SiteExtras::ensureTable()
     QStringList present;
     for (int row = 0; row < columns.rowCount(); ++row)
         present << columns.text(row, 0);
-    for (const char *column : kLaterColumns) {
+    for (const char *column : kColumns) {
         if (!present.contains(QLatin1String(column)))
             m_db.execute(
                 QStringLiteral("ALTER TABLE site_extras ADD COLUMN %1 TEXT").arg(QLatin1String(column)));

@@ -117,10 +117,12 @@ void ProjectLifecycle::OpenProjectFile(const QString &path)
     }
 
     const QString progressText = QStringLiteral("Opening %1\u2026").arg(QFileInfo(path).fileName());
+    QString note;
     try {
         // Ends before any message about the outcome appears.
         const auto endProgress = qScopeGuard([&] { m_prompter.showProgress(progressText, 1, 1); });
-        ProjectFiles::openInto(m_db, workingCopyPath(), path, m_programFolder + QStringLiteral("staging.db"),
+        note = ProjectFiles::openInto(m_db, workingCopyPath(), path,
+            m_programFolder + QStringLiteral("staging.db"),
             [&](qint64 done, qint64 total) { m_prompter.showProgress(progressText, done, total); });
     } catch (const DatabaseError &e) {
         m_prompter.warning(QStringLiteral("Error Opening File - please try again.") + kCrLf + e.message());
@@ -142,6 +144,8 @@ void ProjectLifecycle::OpenProjectFile(const QString &path)
         m_hooks->searchFieldsReplaced();
         m_hooks->checkIfOneOrMoreSitesSelected();
     }
+    if (!note.isEmpty())
+        m_prompter.information(note);
 }
 
 bool ProjectLifecycle::OpenProject(const QString &path)

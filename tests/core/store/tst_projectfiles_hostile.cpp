@@ -89,6 +89,8 @@ private slots:
     void newProjectReplacesAnUnsoundWorkingCopy();
     void aWalProjectSavedBackKeepsTheChange_data();
     void aWalProjectSavedBackKeepsTheChange();
+    void anUnusablePerSiteTableIsLeftOut_data();
+    void anUnusablePerSiteTableIsLeftOut();
     void whatTheProgramWritesIsPrivate();
     void saveUsesOneTemporaryNamePerTarget();
     void concurrentSavesToOneTargetTakeTurns();
@@ -541,6 +543,50 @@ void TestProjectFilesHostile::newProjectReplacesAnUnsoundWorkingCopy()
     m_live->close();
     QVERIFY(ProjectFiles::resetUnsoundWorkingCopy(*m_live, working(), staging()));
     QVERIFY(!m_live->isOpen());
+}
+
+void TestProjectFilesHostile::anUnusablePerSiteTableIsLeftOut_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("lacking columns, which are added")
+        << QStringList { "CREATE TABLE site_extras (site_id INTEGER PRIMARY KEY, charset TEXT)",
+               "INSERT INTO site_extras VALUES (1, 'windows-1252')" }
+        << true;
+    QTest::newRow("without the site's key")
+        << QStringList { "CREATE TABLE site_extras (id INTEGER, charset TEXT)",
+               "INSERT INTO site_extras VALUES (1, 'windows-1252')" }
+        << false;
+    QTest::newRow("a later column taken by something else")
+        << QStringList { "CREATE TABLE site_extras (site_id INTEGER PRIMARY KEY, charset TEXT, typing "
+                         "GENERATED ALWAYS AS (1))" }
+        << false;
+}
+
+void TestProjectFilesHostile::anUnusablePerSiteTableIsLeftOut()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, kept);
+    const QString project
+        = ProjectFixture::create(path(QStringLiteral("extras.tdl")), { QStringLiteral("X") });
+    rawExec(project, statements);
+    QString note;
+    try {
+        note = ProjectFiles::openInto(*m_live, working(), project, staging());
+    } catch (const DatabaseError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(categoriesOf(*m_live), QStringLiteral("General,X"));
+    QCOMPARE(m_live->tableExists(QStringLiteral("site_extras")), kept);
+    if (kept) {
+        QCOMPARE(note, QString());
+        QCOMPARE(m_live->query(QStringLiteral("SELECT charset FROM site_extras")).text(0, 0),
+            QStringLiteral("windows-1252"));
+    } else {
+        QVERIFY2(
+            note.startsWith(QStringLiteral("The file %1 holds a table of per-site details").arg(project)),
+            qPrintable(note));
+    }
 }
 
 void TestProjectFilesHostile::whatTheProgramWritesIsPrivate()
