@@ -1,6 +1,7 @@
 #include "core/store/sitelistmodel.h"
 
 #include "core/store/resulttable.h"
+#include "core/store/showntext.h"
 
 SiteListModel::SiteListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -19,9 +20,9 @@ QVariant SiteListModel::data(const QModelIndex &index, int role) const
     const SiteEntry &e = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return e.name;
+        return shownText(e.name, 300);
     case Qt::ToolTipRole:
-        return e.name.size() > 200 ? QVariant(e.name.left(200) + QChar(0x2026)) : QVariant(e.name);
+        return shownText(e.name, 200);
     case Qt::CheckStateRole:
         return e.ticked ? Qt::Checked : Qt::Unchecked;
     default:

@@ -9,6 +9,7 @@ target_sources(korvalt_core PRIVATE
     core/store/projectfiles.cpp core/store/projectfiles.h
     core/store/resulttable.cpp core/store/resulttable.h
     core/store/schema.cpp core/store/schema.h
+    core/store/showntext.cpp core/store/showntext.h
     core/store/siteextras.cpp core/store/siteextras.h
     core/store/sitefilter.cpp core/store/sitefilter.h
     core/store/sitelistmodel.cpp core/store/sitelistmodel.h

@@ -1,5 +1,6 @@
 #include "gui/search/searchedsiteentries.h"
 
+#include "core/store/showntext.h"
 #include <QBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -46,8 +47,8 @@ void SearchedSiteEntries::fill(const QVector<SearchTarget> &targets)
     m_list->clear();
     for (const SearchTarget &target : targets) {
         const QString waiting = tr("waiting");
-        auto *item = new QListWidgetItem(
-            stateIcon(SearchRun::PageState::Waiting), target.name + QStringLiteral(" \u2014 ") + waiting);
+        auto *item = new QListWidgetItem(stateIcon(SearchRun::PageState::Waiting),
+            shownText(target.name, 300) + QStringLiteral(" \u2014 ") + waiting);
         item->setToolTip(target.name.left(300) + QLatin1Char('\n') + waiting);
         m_list->addItem(item);
     }
@@ -61,7 +62,8 @@ void SearchedSiteEntries::show(int position, const QString &name, SearchRun::Pag
         return;
     item->setIcon(stateIcon(state));
     // The name stays first, so the entry still reads (and sorts, and types-ahead) as the site.
-    item->setText(reason.isEmpty() ? name : name + QStringLiteral(" \u2014 ") + reason);
+    const QString shown = shownText(name, 300);
+    item->setText(reason.isEmpty() ? shown : shown + QStringLiteral(" \u2014 ") + shownText(reason, 300));
     QString tip = name.left(300);
     if (!reason.isEmpty())
         tip += QLatin1Char('\n') + reason;

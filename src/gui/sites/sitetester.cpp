@@ -4,6 +4,7 @@
 #include "core/store/cataloguestore.h"
 #include "core/store/database.h"
 #include "core/store/databaseerror.h"
+#include "core/store/showntext.h"
 #include "core/store/sitelistmodel.h"
 
 #include <QTimer>
@@ -141,7 +142,7 @@ void SiteTester::trialEnded(int index, const SiteSearch::Result &result)
     if (result.ok() && !learntTitle.isEmpty() && result.title != learntTitle) {
         complete(index,
             tr("the result differs from the one learnt: the page is \u201c%1\u201d, not \u201c%2\u201d")
-                .arg(result.title, learntTitle));
+                .arg(shownText(result.title, 120), shownText(learntTitle, 120)));
         return;
     }
     complete(index, result.problem);

@@ -2,6 +2,7 @@
 
 #include "core/recipe/learner.h"
 #include "core/recipe/webaddress.h"
+#include "core/store/showntext.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -168,7 +169,8 @@ void ReplayWayCheck::trialEnded(SiteRecipe::Way way, const SiteSearch::Result &r
             m_firstRefused = !result.ok();
             m_firstProblem = !result.ok() ? result.problem
                 : result.title != m_site.resultTitle
-                ? tr("%1 gave the page \u201c%2\u201d").arg(SiteRecipe::describe(way), result.title)
+                ? tr("%1 gave the page \u201c%2\u201d")
+                      .arg(SiteRecipe::describe(way), shownText(result.title, 120))
                 : tr("%1 gave a page at another address").arg(SiteRecipe::describe(way));
         }
         tryNext();

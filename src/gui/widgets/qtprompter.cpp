@@ -1,5 +1,6 @@
 #include "gui/widgets/qtprompter.h"
 
+#include "core/store/showntext.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -43,7 +44,8 @@ QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon kind, con
     const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
-    QMessageBox box(kind, title, text, buttons, parent);
+    // A message may carry texts from a project file of any length.
+    QMessageBox box(kind, title, shownMessage(text), buttons, parent);
     useFlatIcon(box, kind);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);

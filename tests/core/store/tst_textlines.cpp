@@ -1,3 +1,4 @@
+#include "core/store/showntext.h"
 #include "core/store/textlines.h"
 
 #include <QTemporaryDir>
@@ -14,7 +15,40 @@ private slots:
     void unwritableFileIsReportedNotThrown();
     void recentList_data();
     void recentList();
+    void storedTextsAreCutForShowing_data();
+    void storedTextsAreCutForShowing();
 };
+
+void TestTextLines::storedTextsAreCutForShowing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line"); // shownText(text, 5)
+    QTest::addColumn<QString>("message"); // shownMessage(text, 5, 2)
+    const QString more(QChar(0x2026));
+    QTest::newRow("short") << "abc"
+                           << "abc"
+                           << "abc";
+    QTest::newRow("exactly the limit") << "abcde"
+                                       << "abcde"
+                                       << "abcde";
+    QTest::newRow("long") << "abcdefgh"
+                          << "abcd" + more << "abcd" + more;
+    QTest::newRow("a pair of surrogates is never split")
+        << QStringLiteral("abc\U0001F600xyz") << "abc" + more << "abc" + more;
+    QTest::newRow("lines cut one by one, and their number")
+        << "abcdefgh\nxy\nzzz"
+        << "abcd" + more << "abcd" + more + "\nxy\n" + more;
+    QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('t')) << "tttt" + more << "tttt" + more;
+}
+
+void TestTextLines::storedTextsAreCutForShowing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    QCOMPARE(shownText(text, 5), line);
+    QCOMPARE(shownMessage(text, 5, 2), message);
+}
 
 void TestTextLines::parse_data()
 {
