@@ -136,7 +136,7 @@ void TestStartup::badFirstRecentProjectStillStartsFresh_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QString>("messageStart");
     QTest::newRow("deleted since") << false << QStringLiteral("Unable to open file ");
-    QTest::newRow("not a project") << true << QStringLiteral("Error Opening File - please try again.\r\n");
+    QTest::newRow("not a project") << true << QStringLiteral("Error Opening File\r\n");
 }
 
 void TestStartup::badFirstRecentProjectStillStartsFresh()

@@ -41,11 +41,6 @@ void syncPath(const QString &path, bool directory)
     ::close(fd);
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -223,6 +218,53 @@ SourceFile examineSource(const QString &source, const QString &shown)
     SourceFile file;
     file.walMode = header[18] == 2 || header[19] == 2;
     return file;
+}
+
+// Why a save failed, as a sentence naming the file: errors come from the system (errno, taken when
+// thrown) or from SQLite writing the copy.
+QString saveFailure(const QString &target, const DatabaseError &error)
+{
+    QString cause;
+    switch (error.code() & 0xff) {
+    case SQLITE_FULL:
+        cause = QStringLiteral("the disk is full");
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+        cause = QStringLiteral("its folder cannot be written to");
+        break;
+    case SQLITE_IOERR:
+        cause = QStringLiteral("the disk could not be written");
+        break;
+    case 0:
+        // A sentence of ours already says it all; a reason of the system's (systemError) does not.
+        if (!error.message().isEmpty() && error.message().at(0).isUpper())
+            return error.message();
+        cause = error.message();
+        break;
+    default:
+        cause = error.message();
+        break;
+    }
+    return QStringLiteral("The project could not be saved to %1: %2.").arg(native(target), cause);
+}
+
+// The system's reason for the last failure, in words a user can act on.
+QString systemError()
+{
+    switch (errno) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("you do not have permission to write there");
+    case EROFS:
+        return QStringLiteral("the disk is read-only");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
 }
 
 QString fileUri(const QString &path, const char *query)
@@ -470,7 +512,12 @@ QString saveTempPath(const QString &target)
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".korvalt-save");
 }
 
-void saveCopy(Database &live, const QString &target)
+} // namespace ProjectFiles
+
+namespace {
+
+// saveCopy, its errors told as they come.
+void saveCopyAs(Database &live, const QString &target)
 {
     const QString real = followLinks(target);
     const QFileInfo targetInfo(real);
@@ -482,7 +529,7 @@ void saveCopy(Database &live, const QString &target)
 
     const FolderLock lock(folder);
     // One name per target: a copy left by a save that was killed is replaced, never added to.
-    const QString tempPath = saveTempPath(real);
+    const QString tempPath = ProjectFiles::saveTempPath(real);
     const QByteArray tempName = encoded(tempPath);
     if (::unlink(tempName.constData()) != 0 && errno != ENOENT)
         throw DatabaseError(systemError());
@@ -527,6 +574,19 @@ void saveCopy(Database &live, const QString &target)
     ::unlink(encoded(real + QStringLiteral("-wal")).constData());
     ::unlink(encoded(real + QStringLiteral("-shm")).constData());
     syncPath(folder, true);
+}
+
+} // namespace
+
+namespace ProjectFiles {
+
+void saveCopy(Database &live, const QString &target)
+{
+    try {
+        saveCopyAs(live, target);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(saveFailure(target, error));
+    }
 }
 
 QString openInto(Database &live, const QString &workingCopy, const QString &source,

@@ -109,9 +109,13 @@ void ProjectLifecycle::OpenProjectFile(const QString &path)
 {
     if (path.isEmpty())
         return;
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // Gone, not forbidden: the user is told which.
         m_prompter.warning(QStringLiteral("Unable to open file ") + path
-            + QStringLiteral(" - please check file permissions"));
+            + (info.isSymLink()
+                    ? QStringLiteral(" - it is a link to %1, which does not exist").arg(info.symLinkTarget())
+                    : QStringLiteral(" - it does not exist (it may have been moved, renamed or deleted)")));
         dropFromRecent(path);
         return;
     }
@@ -125,7 +129,7 @@ void ProjectLifecycle::OpenProjectFile(const QString &path)
             m_programFolder + QStringLiteral("staging.db"),
             [&](qint64 done, qint64 total) { m_prompter.showProgress(progressText, done, total); });
     } catch (const DatabaseError &e) {
-        m_prompter.warning(QStringLiteral("Error Opening File - please try again.") + kCrLf + e.message());
+        m_prompter.warning(QStringLiteral("Error Opening File") + kCrLf + e.message());
         dropFromRecent(path);
         return;
     }
@@ -190,7 +194,7 @@ void ProjectLifecycle::SaveProjectFile(const QString &path)
             ProjectFiles::refuseProgramFile(m_configFolder, path);
         ProjectFiles::saveCopy(m_db, path);
     } catch (const DatabaseError &e) {
-        m_prompter.warning(QStringLiteral("Error Saving File - please try again.") + kCrLf + e.message());
+        m_prompter.warning(QStringLiteral("Error Saving File") + kCrLf + e.message());
         return;
     }
     m_projectFileName = path;

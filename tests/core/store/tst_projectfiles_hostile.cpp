@@ -141,6 +141,7 @@ void TestProjectFilesHostile::openReadsWhatSqliteHoldsCommitted_data()
     QTest::newRow("rows in the -wal, -shm beside it") << QStringLiteral("wal+shm");
     QTest::newRow("rows in the -wal, no -shm (writer crashed)") << QStringLiteral("wal");
     QTest::newRow("WAL mode, everything checkpointed, no -wal") << QStringLiteral("none");
+    QTest::newRow("rollback mode, a write left unfinished (hot journal)") << QStringLiteral("journal");
 }
 
 void TestProjectFilesHostile::openReadsWhatSqliteHoldsCommitted()
@@ -150,8 +151,20 @@ void TestProjectFilesHostile::openReadsWhatSqliteHoldsCommitted()
     ProjectFixture::create(live, { QStringLiteral("InMain") });
     sqlite3 *writer = nullptr;
     QCOMPARE(sqlite3_open(live.toUtf8().constData(), &writer), SQLITE_OK);
-    rawExec(writer, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"));
-    rawExec(writer, QStringLiteral("INSERT INTO categories (Category) VALUES ('InWal')"));
+    const bool journal = state == QLatin1String("journal");
+    if (journal) {
+        // Committed, then a large write under way whose pages no longer fit the cache: the file
+        // holds half of it, the journal what the file held before.
+        rawExec(writer, QStringLiteral("INSERT INTO categories (Category) VALUES ('InWal')"));
+        rawExec(writer,
+            QStringLiteral("PRAGMA cache_size=2; BEGIN; INSERT INTO categories (Category) VALUES "
+                           "('Unfinished'); CREATE TABLE bulk (x); WITH RECURSIVE n(i) AS (SELECT 1 "
+                           "UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO bulk SELECT "
+                           "randomblob(900) FROM n;"));
+    } else {
+        rawExec(writer, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"));
+        rawExec(writer, QStringLiteral("INSERT INTO categories (Category) VALUES ('InWal')"));
+    }
     if (state == QLatin1String("none"))
         rawExec(writer, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 
@@ -159,7 +172,9 @@ void TestProjectFilesHostile::openReadsWhatSqliteHoldsCommitted()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("p")));
     const QString project = path(QStringLiteral("p/wal.tdl"));
     QVERIFY(QFile::copy(live, project));
-    if (state != QLatin1String("none"))
+    if (journal)
+        QVERIFY(QFile::copy(live + QStringLiteral("-journal"), project + QStringLiteral("-journal")));
+    else if (state != QLatin1String("none"))
         QVERIFY(QFile::copy(live + QStringLiteral("-wal"), project + QStringLiteral("-wal")));
     if (state == QLatin1String("wal+shm"))
         QVERIFY(QFile::copy(live + QStringLiteral("-shm"), project + QStringLiteral("-shm")));
@@ -167,6 +182,8 @@ void TestProjectFilesHostile::openReadsWhatSqliteHoldsCommitted()
     const QStringList filesBefore = entriesOf(path(QStringLiteral("p")));
     const QByteArray mainBefore = fileBytes(project);
     const QByteArray walBefore = fileBytes(project + QStringLiteral("-wal"));
+    const QByteArray journalBefore = fileBytes(project + QStringLiteral("-journal"));
+    QVERIFY(!journal || journalBefore.size() > 0);
 
     QCOMPARE(openMessage(project), QString());
 
@@ -174,6 +191,8 @@ void TestProjectFilesHostile::openReadsWhatSqliteHoldsCommitted()
     QCOMPARE(entriesOf(path(QStringLiteral("p"))), filesBefore);
     QCOMPARE(fileBytes(project), mainBefore);
     QCOMPARE(fileBytes(project + QStringLiteral("-wal")), walBefore);
+    QCOMPARE(fileBytes(project + QStringLiteral("-journal")), journalBefore);
+    QVERIFY(!m_live->tableExists(QStringLiteral("bulk")));
     // The working copy is in rollback-journal mode, and stays so when written.
     QCOMPARE(m_live->query(QStringLiteral("PRAGMA journal_mode")).text(0, 0), QStringLiteral("delete"));
     m_live->execute(QStringLiteral("INSERT INTO categories (Category) VALUES ('After')"));

@@ -224,7 +224,7 @@ void TestLifecycle::openMissingFileDropsItFromTheRecentList()
     m_life->dxBarApplicationMenu1ExtraPaneItemClick(1);
     QCOMPARE(m_prompter->shown,
         QStringList { QStringLiteral("Unable to open file ") + b
-            + QStringLiteral(" - please check file permissions") });
+            + QStringLiteral(" - it does not exist (it may have been moved, renamed or deleted)") });
     QCOMPARE(m_life->recentList(), (QStringList { a, c }));
     QStringList mru;
     TextLines::read(folder() + QStringLiteral("mru.txt"), mru);
@@ -296,8 +296,7 @@ void TestLifecycle::openRejectsFilesThatAreNotProjects()
 
     m_life->OpenProjectFile(bad);
     QCOMPARE(m_prompter->shown.size(), 1);
-    QVERIFY2(
-        m_prompter->shown.first().startsWith(QStringLiteral("Error Opening File - please try again.\r\n")),
+    QVERIFY2(m_prompter->shown.first().startsWith(QStringLiteral("Error Opening File\r\n")),
         qPrintable(m_prompter->shown.first()));
     QVERIFY(m_prompter->shown.first().size() > 40); // the reason is given
     QCOMPARE(m_life->recentList(), QStringList { good });
@@ -393,8 +392,11 @@ void TestLifecycle::failedSaveLeavesTargetAndModifiedState()
     m_life->SetDirty();
     m_life->SaveProjectFile(path);
     QCOMPARE(m_prompter->shown.size(), 1);
-    QVERIFY(
-        m_prompter->shown.first().startsWith(QStringLiteral("Error Saving File - please try again.\r\n")));
+    QVERIFY(m_prompter->shown.first().startsWith(QStringLiteral("Error Saving File\r\n")));
+    // The message names what is wrong: the file, or its folder.
+    QVERIFY2(m_prompter->shown.first().contains(QFileInfo(QDir::toNativeSeparators(path)).fileName())
+            || m_prompter->shown.first().contains(QFileInfo(path).absolutePath()),
+        qPrintable(m_prompter->shown.first()));
     QVERIFY(m_life->isModified());
     QCOMPARE(m_life->projectFileName(), QString());
     QVERIFY(m_life->recentList().isEmpty());

@@ -64,6 +64,7 @@ void TestLifecycleHardening::saveAsOntoTheProgramsOwnFilesIsRefused_data()
     QTest::newRow("staging file") << QStringLiteral("staging.db");
     QTest::newRow("recent list") << QStringLiteral("mru.txt");
     QTest::newRow("settings") << QStringLiteral("settings.txt");
+    QTest::newRow("fan-out settings") << QStringLiteral("fanout.txt");
 }
 
 void TestLifecycleHardening::saveAsOntoTheProgramsOwnFilesIsRefused()
@@ -84,8 +85,8 @@ void TestLifecycleHardening::saveAsOntoTheProgramsOwnFilesIsRefused()
     life.dxSaveProjectAsClick();
 
     QVERIFY(!prompter.shown.isEmpty());
-    QVERIFY2(prompter.shown.last().startsWith(QStringLiteral("Error Saving File - please try again.\r\n")
-                 + QDir::toNativeSeparators(target)),
+    QVERIFY2(prompter.shown.last().startsWith(
+                 QStringLiteral("Error Saving File\r\n") + QDir::toNativeSeparators(target)),
         qPrintable(prompter.shown.last()));
     QVERIFY(life.isModified());
     QCOMPARE(life.projectFileName(), QString());
