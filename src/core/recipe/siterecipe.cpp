@@ -32,9 +32,9 @@ SiteRecipe::Way SiteRecipe::chosenWay() const
 SiteRecipe::Way SiteRecipe::searchWay() const
 {
     // A site whose search no request can repeat is typed into its page; a form whose one-time values
-    // a replay would spend is sent from a fresh visit of its page.
-    const Way chosen = chosenWay();
-    return isSendableAddress(firstPage(chosen)) ? chosen : Way::Request;
+    // a replay would spend is sent from a fresh visit of its page. A first page that is no web
+    // address is reported by the search, not passed over for a request the site may refuse.
+    return chosenWay();
 }
 
 std::optional<SiteRecipe::Way> SiteRecipe::nextWay(Way after) const

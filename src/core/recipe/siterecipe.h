@@ -50,8 +50,8 @@ struct SiteRecipe
     bool canTry(Way candidate) const;
     // The way chosen when the recipe has what it needs for it, else the learnt request.
     Way chosenWay() const;
-    // The way a search of this site takes: the chosen way when the recipe has what it needs and
-    // its first page is a web address, else the learnt request.
+    // The way a search of this site takes: the chosen way when the recipe has what it needs, else
+    // the learnt request. Its first page may still be no web address: the search says so.
     Way searchWay() const;
     // The way to try when a search by after failed at the site's end (refused, a page plainly not
     // the learnt one): the first of the ways that follow it (the request, then fresh form values,

@@ -170,7 +170,7 @@ void SearchRun::SearchSite(int siteIndex)
     const QString unsendable = it->search->unsendableAddress();
     if (!unsendable.isEmpty()) {
         emit notSent(siteIndex, unsendable);
-        setState(siteIndex, PageState::Failed, tr("not sent: not a web address"),
+        setState(siteIndex, PageState::Failed, it->search->unsendableProblem(),
             tr("The address does not start with http:// or https://"));
         return;
     }

@@ -42,18 +42,31 @@ QString SiteSearch::firstAddress() const
 
 QString SiteSearch::unsendableAddress() const
 {
-    QStringList addresses;
+    return unsendable().first;
+}
+
+QString SiteSearch::unsendableProblem() const
+{
+    return unsendable().second;
+}
+
+QPair<QString, QString> SiteSearch::unsendable() const
+{
+    QList<QPair<QString, QString>> addresses;
     if (m_recipe.hasLogin())
-        addresses << m_recipe.loginAddress;
-    if (m_way != SiteRecipe::Way::Request)
-        addresses << m_recipe.firstPage(m_way);
+        addresses.append({ m_recipe.loginAddress, tr("login: not a web address") });
+    if (m_way == SiteRecipe::Way::Fresh)
+        addresses.append({ m_recipe.firstPage(m_way), tr("not sent: the form's page is not a web address") });
+    if (m_way == SiteRecipe::Way::Typing)
+        addresses.append(
+            { m_recipe.firstPage(m_way), tr("not sent: the page to type into is not a web address") });
     if (m_way != SiteRecipe::Way::Typing)
-        addresses << m_filled.address;
-    for (const QString &address : std::as_const(addresses)) {
-        if (!isSendableAddress(address))
+        addresses.append({ m_filled.address, tr("not sent: not a web address") });
+    for (const auto &address : std::as_const(addresses)) {
+        if (!isSendableAddress(address.first))
             return address;
     }
-    return QString();
+    return {};
 }
 
 bool SiteSearch::holdsPage() const
@@ -175,7 +188,8 @@ void SiteSearch::navigateFirst(const QString &address, Step step)
 {
     m_step = step;
     if (!isSendableAddress(address) || !m_browser->navigate(address))
-        finish(tr("not sent: not a web address"));
+        finish(step == Step::FormPage ? tr("not sent: the form's page is not a web address")
+                                      : tr("not sent: the page to type into is not a web address"));
 }
 
 void SiteSearch::sendSearch(const FilledRequest &filled)

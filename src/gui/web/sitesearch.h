@@ -5,6 +5,7 @@
 #include "gui/web/browser.h"
 
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -95,6 +96,8 @@ public:
     // An address the search would send that is not a web address (the login's, the first page's or
     // the filled request's), or empty when every one is.
     QString unsendableAddress() const;
+    // Why that address cannot be sent, in the words of Result::problem; empty when every one can.
+    QString unsendableProblem() const;
     // The address the search loads first: the login's, the way's first page, or the filled request.
     QString firstAddress() const;
 
@@ -129,6 +132,8 @@ signals:
     void finished(const SiteSearch::Result &result);
 
 private:
+    // The first address that is no web address, with the problem it makes.
+    QPair<QString, QString> unsendable() const;
     void takeBrowser();
     void startWay();
     void sendSearch(const FilledRequest &filled);
