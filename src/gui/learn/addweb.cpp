@@ -161,9 +161,7 @@ void TfrmAddWebsite::createBrowser()
     });
     connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
-    connect(m_browser, &Browser::busyChanged, m_ui.toolbar, &BrowserToolbar::setStopEnabled);
-    connect(m_browser, &Browser::canGoBackChanged, m_ui.toolbar, &BrowserToolbar::setBackEnabled);
-    connect(m_browser, &Browser::canGoForwardChanged, m_ui.toolbar, &BrowserToolbar::setForwardEnabled);
+    // Stop, Back and Forward follow the bound browser: a dropped one, still stopping, changes none.
 }
 
 void TfrmAddWebsite::resetLearning()

@@ -223,10 +223,6 @@ Browser *ResultsPane::makePage(int siteIndex)
     connect(browser, &Browser::canGoForwardChanged, this, [this, browser](bool can) {
         wbCommandStateChange(browser, { std::nullopt, can });
     });
-    connect(browser, &Browser::busyChanged, this, [this, browser](bool busy) {
-        if (browser == m_currentBrowser && !m_w.PnlBrowsers->isHidden())
-            m_w.toolbar->setStopEnabled(busy);
-    });
     return browser;
 }
 
@@ -329,7 +325,6 @@ void ResultsPane::wbNavigateComplete2(Browser *browser)
     const ResultPage *page = pageOf(browser);
     if (!page || page->siteIndex != m_currentSiteIndex || browser != m_currentBrowser)
         return;
-    m_w.toolbar->setStopEnabled(browser->isBusy());
     m_w.toolbar->setRefreshEnabled(true);
     m_w.toolbar->addressBox()->setText(sentForm(browser->locationUrl()));
 }
@@ -343,8 +338,7 @@ void ResultsPane::wbCommandStateChange(Browser *browser, const HistoryState &rep
         page->history.back = reported.back;
     if (reported.forward)
         page->history.forward = reported.forward;
-    if (page->siteIndex == m_currentSiteIndex && browser == m_currentBrowser)
-        showHistory(page->history);
+    // Kept for showing the page again: while it is on show, the toolbar bound to it follows it.
 }
 
 void ResultsPane::showHistory(const HistoryState &history)
@@ -378,12 +372,16 @@ void ResultsPane::lstSelectSiteClick()
 
 void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
 {
+    // Nothing of the page that was on show stays on the toolbar, and none of its late signals
+    // reaches it: the toolbar follows the bound browser only.
+    const QPointer<Browser> previous = m_currentBrowser;
+    m_currentBrowser = nullptr;
+    m_w.toolbar->bind(nullptr);
     m_w.toolbar->disableButtons();
     m_w.toolbar->addressBox()->clear();
     m_w.pcBrowsers->setCurrentWidget(m_blank);
     m_w.pb->setValue(0);
     m_currentSiteIndex = siteIndex;
-    const QPointer<Browser> previous = m_currentBrowser;
 
     bool found = false;
     for (const ResultPage &page : qAsConst(m_pages))
@@ -393,7 +391,6 @@ void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
         return;
     }
     m_w.PnlBrowsers->show();
-    m_currentBrowser = nullptr;
     HistoryState history;
     for (const ResultPage &page : qAsConst(m_pages)) {
         if (page.siteIndex != siteIndex || !page.page)
@@ -410,8 +407,8 @@ void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
     if (previous && previous != m_currentBrowser && mayFreeze(previous))
         previous->setFrozen(true);
     if (m_currentBrowser) {
+        // Stop is the toolbar's from the bound browser; what its history allows is known here.
         showHistory(history);
-        m_w.toolbar->setStopEnabled(m_currentBrowser->isBusy());
         m_w.toolbar->setRefreshEnabled(true);
         m_w.toolbar->addressBox()->setText(sentForm(m_currentBrowser->locationUrl()));
     }

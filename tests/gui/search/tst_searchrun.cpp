@@ -34,6 +34,7 @@ private slots:
     void refusals();
     void enterInAFieldStartsTheSearch();
     void toolbarFollowsTheSiteOnShow();
+    void stopFollowsThePageOnShow();
     void newSearchThenSecondSearchDestroysOldPages();
     void badFlagsAndSchemesDoNotStopTheRun();
     void loginGoesFirstThenTheSearch();
@@ -306,6 +307,65 @@ void TestSearchRun::toolbarFollowsTheSiteOnShow()
     QCOMPARE(m_window->resultsPane().currentSiteIndex(), 0);
     QCOMPARE(link->text(), QStringLiteral("http://a.test/result"));
     QCOMPARE(browseStates(), QStringLiteral("0011"));
+}
+
+void TestSearchRun::stopFollowsThePageOnShow()
+{
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
+    // Back, Forward and Stop as 1 (enabled) or 0.
+    const auto buttons = [this] {
+        QString s;
+        for (const char *name : { "bBack1", "bNext1", "bStop1" })
+            s += child<QToolButton>(name)->isEnabled() ? u'1' : u'0';
+        return s;
+    };
+    type(QStringLiteral("x"));
+    search();
+    QList<FakeBrowser *> b = liveBrowsers();
+    QCOMPARE(b.size(), 2);
+
+    // A is on show, loading; B loads behind it, and can go back.
+    QCOMPARE(buttons(), QStringLiteral("001"));
+    emit b.at(1)->canGoBackChanged(true);
+    b.at(1)->finishLoad(QUrl(QStringLiteral("http://b.test/r")), QStringLiteral("B"));
+    QCOMPARE(buttons(), QStringLiteral("001"));
+
+    // B on show, loaded: its state at once.
+    child<QAction>("dxNext")->trigger();
+    QCOMPARE(buttons(), QStringLiteral("100"));
+    // A, hidden now, goes on: none of its signals reaches B's buttons.
+    emit b.at(0)->busyChanged(true);
+    emit b.at(0)->canGoForwardChanged(true);
+    QCOMPARE(buttons(), QStringLiteral("100"));
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://a.test/r")), QStringLiteral("A"));
+    b.at(0)->commitLoad(QUrl(QStringLiteral("http://a.test/again")));
+    QCOMPARE(buttons(), QStringLiteral("100"));
+    // B itself loads again (a link): Stop while it does.
+    b.at(1)->commitLoad(QUrl(QStringLiteral("http://b.test/next")));
+    QCOMPARE(buttons(), QStringLiteral("101"));
+    b.at(1)->endLoad(QStringLiteral("B next"));
+    QCOMPARE(buttons(), QStringLiteral("100"));
+
+    // A again, while B loads behind it: what A told while hidden, busy as it is.
+    b.at(1)->commitLoad(QUrl(QStringLiteral("http://b.test/third")));
+    child<QAction>("dxFirst")->trigger();
+    QCOMPARE(buttons(), QStringLiteral("011"));
+    b.at(0)->endLoad(QStringLiteral("A again"));
+    QCOMPARE(buttons(), QStringLiteral("010"));
+    b.at(1)->endLoad(QStringLiteral("B third"));
+    QCOMPARE(buttons(), QStringLiteral("010"));
+
+    // The first page of the next search, loaded before anything else happens: no Stop.
+    child<QPushButton>("cxSearchAgain")->click();
+    type(QStringLiteral("y"));
+    search();
+    b = liveBrowsers();
+    QCOMPARE(b.size(), 2);
+    QCOMPARE(buttons(), QStringLiteral("001"));
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://a.test/y")), QStringLiteral("A"));
+    QCOMPARE(buttons(), QStringLiteral("000"));
+    emit b.at(1)->busyChanged(true);
+    QCOMPARE(buttons(), QStringLiteral("000"));
 }
 
 void TestSearchRun::newSearchThenSecondSearchDestroysOldPages()
