@@ -40,12 +40,6 @@ void releaseFreedMemory()
 #endif
 }
 
-// The address as it goes over the wire, so that copying or launching it gives the same request.
-QString sentForm(const QUrl &url)
-{
-    return url.toString(QUrl::FullyEncoded);
-}
-
 QWidget *notSentPage(const QString &address, QWidget *parent)
 {
     auto *page = new QWidget(parent);
@@ -326,7 +320,7 @@ void ResultsPane::wbNavigateComplete2(Browser *browser)
     if (!page || page->siteIndex != m_currentSiteIndex || browser != m_currentBrowser)
         return;
     m_w.toolbar->setRefreshEnabled(true);
-    m_w.toolbar->addressBox()->setText(sentForm(browser->locationUrl()));
+    m_w.toolbar->addressBox()->setText(browser->locationAddress());
 }
 
 void ResultsPane::wbCommandStateChange(Browser *browser, const HistoryState &reported)
@@ -410,7 +404,7 @@ void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
         // Stop is the toolbar's from the bound browser; what its history allows is known here.
         showHistory(history);
         m_w.toolbar->setRefreshEnabled(true);
-        m_w.toolbar->addressBox()->setText(sentForm(m_currentBrowser->locationUrl()));
+        m_w.toolbar->addressBox()->setText(m_currentBrowser->locationAddress());
     }
 }
 
@@ -494,7 +488,7 @@ QStringList ResultsPane::loadedAddresses() const
                 browser = page.browser;
         }
         if (browser && !browser->locationUrl().isEmpty())
-            addresses.append(sentForm(browser->locationUrl()));
+            addresses.append(browser->locationAddress());
     }
     return addresses;
 }

@@ -2,6 +2,8 @@
 
 #include "gui/web/browser.h"
 
+#include <QHash>
+
 class QWebEngineNewWindowRequest;
 class QWebEngineUrlRequestInterceptor;
 class QWebEnginePage;
@@ -54,6 +56,7 @@ public:
     void stop() override;
     void refresh() override;
     QUrl locationUrl() const override;
+    QString sentAddress(const QUrl &url) const override;
     QString title() const override;
     bool isBusy() const override { return m_busy; }
     void setSilent(bool silent) override { m_silent = silent; }
@@ -78,6 +81,7 @@ private:
     void navigationRequested(const QUrl &url, bool formSubmitted, bool isMainFrame);
     void navigateExactly(const QString &address, const QByteArray &body, const QString &headers);
     void reportHistory();
+    void rememberSentAddress(const QString &address);
     void openPopup(QWebEngineNewWindowRequest &request);
 
     QWebEngineView *m_view = nullptr;
@@ -95,4 +99,7 @@ private:
     // The blank starting page has finished; its late loadingChanged is still to come.
     bool m_blankEnding = false;
     QString m_stagedScript;
+    // The text of each address a QUrl would not give back byte for byte, by the address it names
+    // (see sentAddress).
+    QHash<QUrl, QString> m_sentAddresses;
 };
