@@ -476,9 +476,26 @@ void ResultsPane::closeResult(int searchedPosition)
     lstSelectSiteClick();
 }
 
-QStringList ResultsPane::loadedAddresses() const
+LaunchRequest ResultsPane::requestOf(const Browser *browser) const
 {
-    QStringList addresses;
+    if (!browser || browser->locationUrl().isEmpty())
+        return {};
+    LaunchRequest request = m_run->postOnShow(browser);
+    if (!request.isPost()) {
+        request = LaunchRequest();
+        request.address = browser->locationAddress();
+    }
+    return request;
+}
+
+LaunchRequest ResultsPane::shownRequest() const
+{
+    return requestOf(m_currentBrowser);
+}
+
+QVector<LaunchRequest> ResultsPane::loadedRequests() const
+{
+    QVector<LaunchRequest> requests;
     for (int siteIndex : m_relativeIndex) {
         if (m_run->state(siteIndex) != PageState::Loaded)
             continue;
@@ -487,10 +504,11 @@ QStringList ResultsPane::loadedAddresses() const
             if (page.siteIndex == siteIndex && page.browser)
                 browser = page.browser;
         }
-        if (browser && !browser->locationUrl().isEmpty())
-            addresses.append(browser->locationAddress());
+        const LaunchRequest request = requestOf(browser);
+        if (!request.address.isEmpty())
+            requests.append(request);
     }
-    return addresses;
+    return requests;
 }
 
 void ResultsPane::lstSelectSiteContextMenu(const QPoint &pos)

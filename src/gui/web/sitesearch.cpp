@@ -178,8 +178,11 @@ void SiteSearch::sendSearch(const FilledRequest &filled)
         finish(tr("not sent: not a web address"));
         return;
     }
-    if (!m_browser->navigate(request.address, request.body, request.headers))
+    if (!m_browser->navigate(request.address, request.body, request.headers)) {
         finish(tr("not sent: the address could not be loaded"));
+        return;
+    }
+    m_sent = request;
 }
 
 void SiteSearch::loadEnded(Browser *browser, const LoadOutcome &outcome)

@@ -98,6 +98,9 @@ public:
     // The browser of the step under way (after a login under the Run policy, the search's).
     Browser *browser() const { return m_browser; }
     SiteRecipe::Way way() const { return m_way; }
+    // The search request as it was handed to browser() (by request, or with fresh values); empty
+    // before it is sent, and for a typed search, whose request is the page's own.
+    OutgoingRequest sentRequest() const { return m_sent; }
 
 signals:
     // A browser from the source was given its first address.
@@ -128,6 +131,7 @@ private:
     Policy m_policy;
     BrowserSource m_source;
     FilledRequest m_filled;
+    OutgoingRequest m_sent;
     QPointer<Browser> m_browser;
     QPointer<Browser> m_loginBrowser; // under the Run policy, the login's own page
     QTimer m_timeout;

@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -40,6 +43,7 @@ private slots:
     void loginGoesFirstThenTheSearch();
     void everyRunLogsInBeforeItsSearch();
     void toolbarFollowsTheCommitWithTheAddressAsSent();
+    void launchPostsThePostOnShowAgain();
     void eachSiteIsSentInItsFormsCharsetAndEnctype();
     void freshSiteLoadsItsFormPageFirst_data();
     void freshSiteLoadsItsFormPageFirst();
@@ -769,6 +773,65 @@ void TestSearchRun::toolbarFollowsTheCommitWithTheAddressAsSent()
     child<QAction>("dxNext")->trigger();
     child<QAction>("dxFirst")->trigger();
     QCOMPARE(link->text(), sent);
+}
+
+void TestSearchRun::launchPostsThePostOnShowAgain()
+{
+    start({ { QStringLiteral("A posts"), 1, QStringLiteral("http://a.test/find"),
+                QStringLiteral("q=[ZPQ-SEARCH-TERM]&sort=%7Enew") },
+        { QStringLiteral("B gets"), 1 } });
+    SiteRecipe latin;
+    latin.charset = QStringLiteral("windows-1252");
+    SiteExtras(m_window->database()).write(1, latin);
+    type(QStringLiteral("café"));
+    search();
+    const QList<FakeBrowser *> b = liveBrowsers();
+    QCOMPARE(b.at(0)->navigations.first().body, QByteArray("q=caf%E9&sort=%7Enew"));
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://a.test/find")), QStringLiteral("A found"));
+    b.at(1)->finishLoad(QUrl(b.at(1)->navigations.first().address), QStringLiteral("B found"));
+    const QString bAddress = b.at(1)->navigations.first().address;
+
+    // The page a POST answered opens as a page that posts the same body, in the site's charset.
+    const auto pageOpened = [this](int i) {
+        const QUrl opened = m_h->opened.at(i);
+        if (!opened.isLocalFile())
+            return QString();
+        QFile file(opened.toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    child<QPushButton>("bLaunch")->click();
+    QCOMPARE(m_h->opened.size(), 1);
+    const QString page = pageOpened(0);
+    QVERIFY2(page.contains(QStringLiteral("<form method=\"post\" action=\"http://a.test/find\" "
+                                          "accept-charset=\"windows-1252\"")),
+        qPrintable(page));
+    QVERIFY(page.contains(QStringLiteral("<input type=\"hidden\" name=\"q\" value=\"café\">")));
+    QVERIFY(page.contains(QStringLiteral("<input type=\"hidden\" name=\"sort\" value=\"~new\">")));
+    // Written for the user alone, in a folder of the user's alone.
+    const QString path = m_h->opened.first().toLocalFile();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(path) & (others | QFileDevice::ExeOwner), QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(QFileInfo(path).path()) & others, QFileDevice::Permissions());
+
+    // Launch All: the POST as a page, the GET as its address.
+    child<QPushButton>("bLaunchAll")->click();
+    QCOMPARE(m_h->opened.size(), 3);
+    QCOMPARE(pageOpened(1), page);
+    QCOMPARE(m_h->opened.at(2).toString(QUrl::FullyEncoded), bAddress);
+
+    // Once the user has moved on in that page, Launch opens what is on show.
+    b.at(0)->commitLoad(QUrl(QStringLiteral("http://a.test/item?id=7")));
+    b.at(0)->endLoad(QStringLiteral("Item"));
+    child<QPushButton>("bLaunch")->click();
+    QCOMPARE(m_h->opened.size(), 4);
+    QCOMPARE(m_h->opened.at(3).toString(QUrl::FullyEncoded), QStringLiteral("http://a.test/item?id=7"));
+
+    // The pages go when the program ends.
+    m_h->destroyWindow();
+    m_window = nullptr;
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!QFileInfo::exists(QFileInfo(path).path()));
 }
 
 void TestSearchRun::entriesAndSummaryTellEachOutcome()
