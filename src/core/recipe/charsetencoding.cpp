@@ -241,3 +241,20 @@ QString formEncodeIn(const QString &value, const QString &charset)
         bytes += QByteArrayLiteral("\x1b(B");
     return formEncodeBytes(bytes);
 }
+
+QString formDecodeIn(const QByteArray &bytes, const QString &charset)
+{
+    const QString canonical = canonicalFormCharset(charset);
+    if (canonical == QLatin1String("UTF-8"))
+        return QString::fromUtf8(bytes);
+    if (canonical == QLatin1String("x-user-defined")) {
+        QString text;
+        for (const char byte : bytes) {
+            const uchar b = uchar(byte);
+            text += b < 0x80 ? QChar(b) : QChar(0xF780 + b - 0x80);
+        }
+        return text;
+    }
+    QStringDecoder decoder(converterName(canonical).constData());
+    return decoder.decode(bytes);
+}

@@ -25,5 +25,10 @@ QString formCharsetFor(const QString &acceptCharset, const QString &pageCharset)
 // character reference "&#N;", itself form-encoded, as browsers do. For UTF-8 this is formEncode.
 QString formEncodeIn(const QString &value, const QString &charset);
 
+// The text of bytes in charset (any label canonicalFormCharset accepts), as a browser reads a form
+// value it would send as those bytes: a form with that accept-charset sends the text as the same
+// bytes again. A character reference the encoding made ("&#N;") stays text.
+QString formDecodeIn(const QByteArray &bytes, const QString &charset);
+
 // Address paths are always UTF-8 in browsers, whatever the page's charset, so path tokens keep
 // their one encoding and need nothing from here.

@@ -3,6 +3,7 @@ target_sources(korvalt_core PRIVATE
     core/recipe/charsetencoding.cpp core/recipe/charsetencoding.h
     core/recipe/formencoding.cpp core/recipe/formencoding.h
     core/recipe/formentries.cpp core/recipe/formentries.h
+    core/recipe/launchpage.cpp core/recipe/launchpage.h
     core/recipe/learner.cpp core/recipe/learner.h
     core/recipe/recipedescription.cpp core/recipe/recipedescription.h
     core/recipe/requestbuilder.cpp core/recipe/requestbuilder.h

@@ -165,13 +165,11 @@ void TfrmAddWebsite::createBrowser()
     connect(m_browser, &Browser::addressChanged, this, [this](const QUrl &url) {
         // A page that changes its address in place (history.pushState) shows it, as a load does.
         if (!url.isEmpty() && !(m_ui.edAddress->hasFocus() && m_ui.edAddress->isModified()))
-            m_ui.edAddress->setText(url.toString(QUrl::FullyEncoded));
+            m_ui.edAddress->setText(m_browser->sentAddress(url));
     });
     connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
-    connect(m_browser, &Browser::busyChanged, m_ui.toolbar, &BrowserToolbar::setStopEnabled);
-    connect(m_browser, &Browser::canGoBackChanged, m_ui.toolbar, &BrowserToolbar::setBackEnabled);
-    connect(m_browser, &Browser::canGoForwardChanged, m_ui.toolbar, &BrowserToolbar::setForwardEnabled);
+    // Stop, Back and Forward follow the bound browser: a dropped one, still stopping, changes none.
 }
 
 void TfrmAddWebsite::resetLearning()
@@ -341,7 +339,7 @@ void TfrmAddWebsite::wbNavigateComplete2(const QUrl &url)
     // The address as it was sent, after redirects and links; an address the user is typing is left
     // alone.
     if (!url.isEmpty() && !(m_ui.edAddress->hasFocus() && m_ui.edAddress->isModified()))
-        m_ui.edAddress->setText(url.toString(QUrl::FullyEncoded));
+        m_ui.edAddress->setText(m_browser->sentAddress(url));
 }
 
 void TfrmAddWebsite::wbDocumentComplete(bool ok)

@@ -22,6 +22,7 @@
 #include "gui/widgets/browsertoolbar.h"
 #include "gui/widgets/documentwindow.h"
 #include "gui/widgets/keyboardstate.h"
+#include "gui/widgets/pagelauncher.h"
 #include "gui/widgets/prompter.h"
 #include "gui/widgets/ribbon.h"
 
@@ -71,6 +72,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     : QMainWindow(parent)
     , m_prompter(prompter)
     , m_shellOpen(std::move(shellOpen))
+    , m_launcher(std::make_unique<PageLauncher>(m_shellOpen))
     , m_browsers(std::move(browsers))
     , m_options(options)
 {
@@ -197,7 +199,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
         edLink2->selectAll();
         QApplication::clipboard()->setText(edLink2->text());
     });
-    connect(bLaunch, &QPushButton::clicked, this, [this] { BrowseURL(panURL->addressBox()->text()); });
+    connect(bLaunch, &QPushButton::clicked, this, [this] { BrowseURL(m_search->shownRequest()); });
     connect(bLaunchAll, &QPushButton::clicked, this, &TfrmMain::bLaunchAllClick);
 
     // The windows of the program, in their order: the category manager, the splash window, the
@@ -557,9 +559,9 @@ void TfrmMain::dxBarLargeButton2Click()
     m_splash->setAboutDetails(QString());
 }
 
-void TfrmMain::BrowseURL(const QString &address)
+void TfrmMain::BrowseURL(const LaunchRequest &request)
 {
-    m_shellOpen(QUrl::fromUserInput(address));
+    m_launcher->launch(request);
 }
 
 void TfrmMain::SetDirty()
@@ -602,15 +604,15 @@ void TfrmMain::writeFanOutSettings()
 
 void TfrmMain::bLaunchAllClick()
 {
-    const QStringList addresses = m_search->loadedAddresses();
-    if (addresses.isEmpty())
+    const QVector<LaunchRequest> requests = m_search->loadedRequests();
+    if (requests.isEmpty())
         return;
-    if (addresses.size() > 10
+    if (requests.size() > 10
         && !m_prompter.question(
-            QStringLiteral("Open all %1 result pages in the default web browser?").arg(addresses.size())))
+            QStringLiteral("Open all %1 result pages in the default web browser?").arg(requests.size())))
         return;
-    for (const QString &address : addresses)
-        BrowseURL(address);
+    for (const LaunchRequest &request : requests)
+        BrowseURL(request);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recipe/launchpage.h"
 #include "core/recipe/siterecipe.h"
 #include "core/run/fanoutsettings.h"
 #include "core/store/database.h"
@@ -13,8 +14,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class BrowserToolbar;
+class PageLauncher;
 class KeyboardState;
 class Prompter;
 class ProjectLifecycle;
@@ -92,8 +95,9 @@ public:
 
     void panURLResize();
     void panTopSearchResize();
-    // Hands the address to the shell; whether a handler took it is not reported to anyone.
-    void BrowseURL(const QString &address);
+    // Opens a result page in the default web browser as it was sent (PageLauncher); whether a
+    // handler took it is not reported to anyone.
+    void BrowseURL(const LaunchRequest &request);
     // Every loaded result page of the run in the default web browser; asks first above ten.
     void bLaunchAllClick();
 
@@ -165,6 +169,7 @@ private:
 
     Prompter &m_prompter;
     ShellOpener m_shellOpen;
+    std::unique_ptr<PageLauncher> m_launcher; // Launch and Launch All, through m_shellOpen
     BrowserFactory m_browsers;
     Options m_options;
     Database m_db;

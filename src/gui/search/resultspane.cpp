@@ -40,12 +40,6 @@ void releaseFreedMemory()
 #endif
 }
 
-// The address as it goes over the wire, so that copying or launching it gives the same request.
-QString sentForm(const QUrl &url)
-{
-    return url.toString(QUrl::FullyEncoded);
-}
-
 QWidget *notSentPage(const QString &address, QWidget *parent)
 {
     auto *page = new QWidget(parent);
@@ -223,10 +217,6 @@ Browser *ResultsPane::makePage(int siteIndex)
     connect(browser, &Browser::canGoForwardChanged, this, [this, browser](bool can) {
         wbCommandStateChange(browser, { std::nullopt, can });
     });
-    connect(browser, &Browser::busyChanged, this, [this, browser](bool busy) {
-        if (browser == m_currentBrowser && !m_w.PnlBrowsers->isHidden())
-            m_w.toolbar->setStopEnabled(busy);
-    });
     return browser;
 }
 
@@ -329,9 +319,8 @@ void ResultsPane::wbNavigateComplete2(Browser *browser)
     const ResultPage *page = pageOf(browser);
     if (!page || page->siteIndex != m_currentSiteIndex || browser != m_currentBrowser)
         return;
-    m_w.toolbar->setStopEnabled(browser->isBusy());
     m_w.toolbar->setRefreshEnabled(true);
-    m_w.toolbar->addressBox()->setText(sentForm(browser->locationUrl()));
+    m_w.toolbar->addressBox()->setText(browser->locationAddress());
 }
 
 void ResultsPane::wbCommandStateChange(Browser *browser, const HistoryState &reported)
@@ -343,8 +332,7 @@ void ResultsPane::wbCommandStateChange(Browser *browser, const HistoryState &rep
         page->history.back = reported.back;
     if (reported.forward)
         page->history.forward = reported.forward;
-    if (page->siteIndex == m_currentSiteIndex && browser == m_currentBrowser)
-        showHistory(page->history);
+    // Kept for showing the page again: while it is on show, the toolbar bound to it follows it.
 }
 
 void ResultsPane::showHistory(const HistoryState &history)
@@ -378,12 +366,16 @@ void ResultsPane::lstSelectSiteClick()
 
 void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
 {
+    // Nothing of the page that was on show stays on the toolbar, and none of its late signals
+    // reaches it: the toolbar follows the bound browser only.
+    const QPointer<Browser> previous = m_currentBrowser;
+    m_currentBrowser = nullptr;
+    m_w.toolbar->bind(nullptr);
     m_w.toolbar->disableButtons();
     m_w.toolbar->addressBox()->clear();
     m_w.pcBrowsers->setCurrentWidget(m_blank);
     m_w.pb->setValue(0);
     m_currentSiteIndex = siteIndex;
-    const QPointer<Browser> previous = m_currentBrowser;
 
     bool found = false;
     for (const ResultPage &page : qAsConst(m_pages))
@@ -393,7 +385,6 @@ void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
         return;
     }
     m_w.PnlBrowsers->show();
-    m_currentBrowser = nullptr;
     HistoryState history;
     for (const ResultPage &page : qAsConst(m_pages)) {
         if (page.siteIndex != siteIndex || !page.page)
@@ -410,10 +401,10 @@ void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
     if (previous && previous != m_currentBrowser && mayFreeze(previous))
         previous->setFrozen(true);
     if (m_currentBrowser) {
+        // Stop is the toolbar's from the bound browser; what its history allows is known here.
         showHistory(history);
-        m_w.toolbar->setStopEnabled(m_currentBrowser->isBusy());
         m_w.toolbar->setRefreshEnabled(true);
-        m_w.toolbar->addressBox()->setText(sentForm(m_currentBrowser->locationUrl()));
+        m_w.toolbar->addressBox()->setText(m_currentBrowser->locationAddress());
     }
 }
 
@@ -485,9 +476,26 @@ void ResultsPane::closeResult(int searchedPosition)
     lstSelectSiteClick();
 }
 
-QStringList ResultsPane::loadedAddresses() const
+LaunchRequest ResultsPane::requestOf(const Browser *browser) const
 {
-    QStringList addresses;
+    if (!browser || browser->locationUrl().isEmpty())
+        return {};
+    LaunchRequest request = m_run->postOnShow(browser);
+    if (!request.isPost()) {
+        request = LaunchRequest();
+        request.address = browser->locationAddress();
+    }
+    return request;
+}
+
+LaunchRequest ResultsPane::shownRequest() const
+{
+    return requestOf(m_currentBrowser);
+}
+
+QVector<LaunchRequest> ResultsPane::loadedRequests() const
+{
+    QVector<LaunchRequest> requests;
     for (int siteIndex : m_relativeIndex) {
         if (m_run->state(siteIndex) != PageState::Loaded)
             continue;
@@ -496,10 +504,11 @@ QStringList ResultsPane::loadedAddresses() const
             if (page.siteIndex == siteIndex && page.browser)
                 browser = page.browser;
         }
-        if (browser && !browser->locationUrl().isEmpty())
-            addresses.append(sentForm(browser->locationUrl()));
+        const LaunchRequest request = requestOf(browser);
+        if (!request.address.isEmpty())
+            requests.append(request);
     }
-    return addresses;
+    return requests;
 }
 
 void ResultsPane::lstSelectSiteContextMenu(const QPoint &pos)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recipe/launchpage.h"
 #include "gui/search/searchrun.h"
 #include "gui/selection/siteselection.h"
 #include "gui/web/browser.h"
@@ -113,8 +114,11 @@ public:
     void closeResult(int searchedPosition);
     // Searches the failed site at that position again (its entry's context menu): its old pages go.
     void retryResult(int searchedPosition);
-    // The addresses of the loaded result pages, in list order, as they were sent.
-    QStringList loadedAddresses() const;
+    // What Launch sends for the page on show: the POST behind it while it is still that POST's
+    // answer (SearchRun::postOnShow), otherwise its address as sent. No address without a page.
+    LaunchRequest shownRequest() const;
+    // The same for every loaded result page, in list order.
+    QVector<LaunchRequest> loadedRequests() const;
     // Close Result (Ctrl+W) for the searched site on show.
     QAction *closeResultAction() const { return m_closeResult; }
 
@@ -156,6 +160,7 @@ private:
     void freezeWhenHidden(Browser *browser);
     bool mayFreeze(Browser *browser) const;
     ResultPage *pageOf(const Browser *browser);
+    LaunchRequest requestOf(const Browser *browser) const;
     void lstSelectSiteContextMenu(const QPoint &pos);
     void wbProgressChange(Browser *browser, int progress, int maximum);
     void wbNavigateComplete2(Browser *browser);

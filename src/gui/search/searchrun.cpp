@@ -80,6 +80,7 @@ SiteSearch *SearchRun::makeSearch(int siteIndex, SiteRecipe::Way way)
         [this, siteIndex] { return makePage(siteIndex); }, this);
     search->setTimeoutMs(m_timeoutMs);
     site.search = search;
+    site.movedOn = false;
     connect(search, &SiteSearch::pageStarted, this,
         [this, siteIndex](Browser *browser) { emit pageStarted(siteIndex, browser); });
     // The limits are for pages loading their documents. Once the terms are typed and the search
@@ -373,8 +374,10 @@ void SearchRun::pageBusy(Browser *browser, bool busy)
     // A page on show may be sent elsewhere (a link, Refresh): its entry tells of the new load.
     const int siteIndex = siteOf(browser);
     if (busy && speaks(browser) && m_sites.value(siteIndex).search
-        && m_sites.value(siteIndex).search->isDone())
+        && m_sites.value(siteIndex).search->isDone()) {
+        m_sites[siteIndex].movedOn = true;
         setState(siteIndex, PageState::Loading);
+    }
 }
 
 void SearchRun::pageLoadEnded(Browser *browser, const LoadOutcome &outcome)
@@ -441,4 +444,15 @@ bool SearchRun::mayFreeze(const Browser *browser) const
     const int siteIndex = siteOf(browser);
     const QPointer<SiteSearch> search = m_sites.value(siteIndex).search;
     return !(search && search->browser() == browser && search->holdsPage());
+}
+
+LaunchRequest SearchRun::postOnShow(const Browser *browser) const
+{
+    const auto it = m_sites.constFind(siteOf(browser));
+    if (it == m_sites.constEnd() || it->movedOn || !it->search || it->search->browser() != browser)
+        return {};
+    const OutgoingRequest sent = it->search->sentRequest();
+    if (sent.body.isEmpty())
+        return {};
+    return { sent.address, sent.body, sent.headers, it->recipe.charset };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recipe/launchpage.h"
 #include "core/recipe/requestbuilder.h"
 #include "core/recipe/siterecipe.h"
 #include "core/run/fanoutqueue.h"
@@ -114,6 +115,10 @@ public:
     int siteOf(const Browser *browser) const;
     // A page not on show may be frozen: loaded, and not in the middle of its form or typing step.
     bool mayFreeze(const Browser *browser) const;
+    // The POST behind browser's page while that page is still its answer: the site's search sent it
+    // in browser, and browser has loaded nothing since (no link, Back or Refresh). Empty otherwise:
+    // a GET, a typed search, a login page, or a page the user has moved on from.
+    LaunchRequest postOnShow(const Browser *browser) const;
 
 signals:
     void stateChanged(int siteIndex);
@@ -146,6 +151,7 @@ private:
         // Each way that failed at the site's end while another was left to try, in the order tried:
         // the first is the site's own.
         QVector<std::pair<SiteRecipe::Way, SiteSearch::Result>> failures;
+        bool movedOn = false; // the search's page has loaded something else since the search ended
     };
 
     SiteSearch *makeSearch(int siteIndex, SiteRecipe::Way way);

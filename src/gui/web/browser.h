@@ -60,6 +60,13 @@ public:
 
     // The address of the page on show (empty before the first load).
     virtual QUrl locationUrl() const = 0;
+    // url, an address this browser reported, as text as it was sent, for showing, copying and
+    // launching it: a QUrl decodes escapes such as %7E that the request carried. Exact where the
+    // browser knows the text it sent url as (an address given to navigate, a form's address as the
+    // engine sent it); otherwise url fully encoded.
+    virtual QString sentAddress(const QUrl &url) const { return url.toString(QUrl::FullyEncoded); }
+    // The address of the page on show, as sentAddress gives it.
+    QString locationAddress() const { return sentAddress(locationUrl()); }
     // The title of the document on show; empty when the document has none.
     virtual QString title() const = 0;
     // True from the start of a navigation until its document has finished loading.

@@ -201,8 +201,11 @@ void SiteSearch::sendSearch(const FilledRequest &filled)
         return;
     }
     m_sent = QUrl(request.address);
-    if (!m_browser->navigate(request.address, request.body, request.headers))
+    if (!m_browser->navigate(request.address, request.body, request.headers)) {
         finish(tr("not sent: the address could not be loaded"));
+        return;
+    }
+    m_sentRequest = request;
 }
 
 void SiteSearch::loadEnded(Browser *browser, const LoadOutcome &outcome)

@@ -115,6 +115,9 @@ public:
     // The browser of the step under way (after a login under the Run policy, the search's).
     Browser *browser() const { return m_browser; }
     SiteRecipe::Way way() const { return m_way; }
+    // The search request as it was handed to browser() (by request, or with fresh values); empty
+    // before it is sent, and for a typed search, whose request is the page's own.
+    OutgoingRequest sentRequest() const { return m_sentRequest; }
 
 signals:
     // A browser from the source was given its first address.
@@ -153,6 +156,7 @@ private:
     BrowserSource m_source;
     FilledRequest m_filled;
     QUrl m_sent; // the search request's address, once sent
+    OutgoingRequest m_sentRequest; // the same request whole, once the browser has taken it
     QPointer<Browser> m_browser;
     QPointer<Browser> m_loginBrowser; // under the Run policy, the login's own page
     QTimer m_timeout;

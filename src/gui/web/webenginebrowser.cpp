@@ -197,6 +197,8 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QWidget *parent)
     m_formCapture = new FormCapture(this);
     connect(m_formCapture, &FormCapture::report, this,
         [this](const QUrl &url, const QByteArray &body, bool isMainFrame, const SentForm &sent) {
+            if (isMainFrame)
+                rememberSentAddress(sent.address);
             emit beforeNavigate(url, body, isMainFrame, sent);
         });
     m_view = new QWebEngineView(this);
@@ -351,6 +353,66 @@ bool needsExactNavigation(const QString &address)
     return url.toEncoded() != address.toLatin1();
 }
 
+// How many texts of sent addresses a browser keeps (see sentAddress).
+constexpr int kSentAddressesKept = 64;
+
+// url as the engine reports an address it was given as text: an empty path as "/", without the
+// scheme's default port. Where the engine changed more (dot segments it resolved), the text is no
+// longer the address on show, which is then shown as the engine reports it.
+QUrl comparable(QUrl url)
+{
+    if (url.path().isEmpty() && !url.host().isEmpty())
+        url.setPath(QStringLiteral("/"));
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == QLatin1String("http") && url.port() == 80)
+        || (scheme == QLatin1String("https") && url.port() == 443))
+        url.setPort(-1);
+    return url;
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool isUnreserved(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-'
+        || c == u'.' || c == u'_' || c == u'~';
+}
+
+// address as the engine sends it, for an address it is given as text: in the path, the escape of a
+// character that needs none (a letter, a digit, "-", ".", "_", "~") goes as that character, while
+// the query and the fragment keep every escape as written (checked on Qt 6.4). A QUrl decodes them
+// everywhere, so only the text tells what the query carried.
+QString engineForm(const QString &address)
+{
+    const qsizetype slashes = address.indexOf(QLatin1String("//"));
+    if (slashes < 0)
+        return address;
+    const auto pathEnds = [&address](qsizetype i) { return address.at(i) == u'?' || address.at(i) == u'#'; };
+    qsizetype pathStart = slashes + 2;
+    while (pathStart < address.size() && address.at(pathStart) != u'/' && !pathEnds(pathStart))
+        ++pathStart;
+    qsizetype pathEnd = pathStart;
+    while (pathEnd < address.size() && !pathEnds(pathEnd))
+        ++pathEnd;
+    QString path;
+    for (qsizetype i = pathStart; i < pathEnd; ++i) {
+        if (address.at(i) == u'%' && i + 2 < pathEnd && isHexDigit(address.at(i + 1))
+            && isHexDigit(address.at(i + 2))) {
+            const QChar decoded(address.mid(i + 1, 2).toUShort(nullptr, 16));
+            if (isUnreserved(decoded)) {
+                path += decoded;
+                i += 2;
+                continue;
+            }
+        }
+        path += address.at(i);
+    }
+    return address.left(pathStart) + path + address.mid(pathEnd);
+}
+
 QJsonArray byteList(const QByteArray &bytes)
 {
     QJsonArray list;
@@ -375,6 +437,7 @@ bool WebEngineBrowser::navigate(const QString &address, const QByteArray &body, 
         return false;
     m_staging = false;
     if (needsExactNavigation(address)) {
+        rememberSentAddress(address);
         navigateExactly(address, body, headers);
         return true;
     }
@@ -483,6 +546,23 @@ void WebEngineBrowser::refresh()
 QUrl WebEngineBrowser::locationUrl() const
 {
     return m_page->url();
+}
+
+QString WebEngineBrowser::sentAddress(const QUrl &url) const
+{
+    const QString sent = m_sentAddresses.value(comparable(url));
+    return sent.isEmpty() ? url.toString(QUrl::FullyEncoded) : sent;
+}
+
+void WebEngineBrowser::rememberSentAddress(const QString &address)
+{
+    const QString sent = engineForm(address);
+    if (!needsExactNavigation(sent))
+        return; // a QUrl gives it back as it is
+    // A browser that lives long and visits many such addresses keeps the latest ones.
+    if (m_sentAddresses.size() >= kSentAddressesKept)
+        m_sentAddresses.clear();
+    m_sentAddresses.insert(comparable(QUrl(sent)), sent);
 }
 
 QString WebEngineBrowser::title() const

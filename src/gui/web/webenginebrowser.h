@@ -2,6 +2,8 @@
 
 #include "gui/web/browser.h"
 
+#include <QHash>
+
 class QWebEngineNewWindowRequest;
 class QWebEngineUrlRequestInterceptor;
 class QWebEnginePage;
@@ -58,6 +60,7 @@ public:
     void stop() override;
     void refresh() override;
     QUrl locationUrl() const override;
+    QString sentAddress(const QUrl &url) const override;
     QString title() const override;
     bool isBusy() const override { return m_busy; }
     void setSilent(bool silent) override { m_silent = silent; }
@@ -84,6 +87,7 @@ private:
     void navigateExactly(const QString &address, const QByteArray &body, const QString &headers);
     void documentParsedReported(const QString &address);
     void reportHistory();
+    void rememberSentAddress(const QString &address);
     void openPopup(QWebEngineNewWindowRequest &request);
 
     QWebEngineView *m_view = nullptr;
@@ -102,4 +106,7 @@ private:
     // The blank starting page has finished; its late loadingChanged is still to come.
     bool m_blankEnding = false;
     QString m_stagedScript;
+    // The text of each address a QUrl would not give back byte for byte, by the address it names
+    // (see sentAddress).
+    QHash<QUrl, QString> m_sentAddresses;
 };

@@ -121,5 +121,20 @@ void BrowserToolbar::disableButtons()
 
 void BrowserToolbar::bind(Browser *browser)
 {
+    for (const QMetaObject::Connection &connection : std::as_const(m_following))
+        disconnect(connection);
+    m_following.clear();
     m_browser = browser;
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
+    m_stop->setEnabled(browser && browser->isBusy());
+    if (!browser)
+        return;
+    m_following << connect(browser, &Browser::busyChanged, m_stop, &QToolButton::setEnabled)
+                << connect(browser, &Browser::canGoBackChanged, m_back, &QToolButton::setEnabled)
+                << connect(browser, &Browser::canGoForwardChanged, m_forward, &QToolButton::setEnabled)
+                << connect(browser, &QObject::destroyed, this, [this] {
+                       for (QToolButton *button : { m_back, m_forward, m_stop })
+                           button->setEnabled(false);
+                   });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,8 +11,9 @@ class QLineEdit;
 class QToolButton;
 
 // Back, Forward, Stop and Refresh for one embedded browser, and the frame with its address box.
-// The owner decides when each button is enabled. Clicks go to the browser bound with bind, if any,
-// and are signalled either way. Buttons start disabled.
+// Clicks go to the browser bound with bind, if any, and are signalled either way. Stop, Back and
+// Forward follow the bound browser; Refresh, and the buttons while no browser is bound, are the
+// owner's to enable. Buttons start disabled.
 //
 // Two looks share the buttons and their names (bBack1, bNext1, bStop1, bRefresh1):
 // - ResultStrip: the result area's strip, 39 pixels high, with every control at its designed place;
@@ -49,6 +52,11 @@ public:
     // browser, which the toolbar does not own; nullptr unbinds. A browser that goes is unbound.
     // The clicked signals still follow each click, once the browser has been told: an owner that
     // binds a browser does not pass them on to it as well.
+    // Stop is enabled at once exactly when browser is busy, and then follows its busyChanged; Back
+    // and Forward follow its canGoBackChanged and canGoForwardChanged, starting disabled (a
+    // browser's history is known only once it tells: an owner that knows it sets them after bind).
+    // Only the bound browser's signals reach the buttons: a browser bound before, still loading,
+    // changes none of them. Unbound, the three are disabled.
     void bind(Browser *browser);
 
 signals:
@@ -65,4 +73,5 @@ private:
     QFrame *m_addressFrame = nullptr;
     QLineEdit *m_address = nullptr;
     QPointer<Browser> m_browser;
+    QList<QMetaObject::Connection> m_following; // the bound browser's signals the buttons follow
 };

@@ -15,6 +15,8 @@ private slots:
     void everyCharsetHasAWorkingConverter();
     void formEncodeIn_data();
     void formEncodeIn();
+    void formDecodeInReadsWhatIsSentAgain_data() { formEncodeIn_data(); }
+    void formDecodeInReadsWhatIsSentAgain();
     void utf8IsTheFormEncodingOfToday_data();
     void utf8IsTheFormEncodingOfToday();
     void formCharsetFor_data();
@@ -140,6 +142,16 @@ void TestCharsetEncoding::formEncodeIn()
     QFETCH(QString, term);
     QFETCH(QString, expected);
     QCOMPARE(::formEncodeIn(term, charset), expected);
+}
+
+void TestCharsetEncoding::formDecodeInReadsWhatIsSentAgain()
+{
+    // Launch posts a result page's body again from a form of decoded values: the bytes must come
+    // back as they were, also where the first encoding sent a character reference.
+    QFETCH(QString, charset);
+    QFETCH(QString, expected);
+    const QByteArray bytes = QByteArray::fromPercentEncoding(expected.toLatin1().replace('+', "%20"));
+    QCOMPARE(::formEncodeIn(::formDecodeIn(bytes, charset), charset), expected);
 }
 
 void TestCharsetEncoding::utf8IsTheFormEncodingOfToday_data()

@@ -13,6 +13,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -47,11 +50,13 @@ private slots:
     void refusals();
     void enterInAFieldStartsTheSearch();
     void toolbarFollowsTheSiteOnShow();
+    void stopFollowsThePageOnShow();
     void newSearchThenSecondSearchDestroysOldPages();
     void badFlagsAndSchemesDoNotStopTheRun();
     void loginGoesFirstThenTheSearch();
     void everyRunLogsInBeforeItsSearch();
     void toolbarFollowsTheCommitWithTheAddressAsSent();
+    void launchPostsThePostOnShowAgain();
     void eachSiteIsSentInItsFormsCharsetAndEnctype();
     void freshSiteLoadsItsFormPageFirst_data();
     void freshSiteLoadsItsFormPageFirst();
@@ -327,6 +332,65 @@ void TestSearchRun::toolbarFollowsTheSiteOnShow()
     QCOMPARE(m_window->resultsPane().currentSiteIndex(), 0);
     QCOMPARE(link->text(), QStringLiteral("http://a.test/result"));
     QCOMPARE(browseStates(), QStringLiteral("0011"));
+}
+
+void TestSearchRun::stopFollowsThePageOnShow()
+{
+    start({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
+    // Back, Forward and Stop as 1 (enabled) or 0.
+    const auto buttons = [this] {
+        QString s;
+        for (const char *name : { "bBack1", "bNext1", "bStop1" })
+            s += child<QToolButton>(name)->isEnabled() ? u'1' : u'0';
+        return s;
+    };
+    type(QStringLiteral("x"));
+    search();
+    QList<FakeBrowser *> b = liveBrowsers();
+    QCOMPARE(b.size(), 2);
+
+    // A is on show, loading; B loads behind it, and can go back.
+    QCOMPARE(buttons(), QStringLiteral("001"));
+    emit b.at(1)->canGoBackChanged(true);
+    b.at(1)->finishLoad(QUrl(QStringLiteral("http://b.test/r")), QStringLiteral("B"));
+    QCOMPARE(buttons(), QStringLiteral("001"));
+
+    // B on show, loaded: its state at once.
+    child<QAction>("dxNext")->trigger();
+    QCOMPARE(buttons(), QStringLiteral("100"));
+    // A, hidden now, goes on: none of its signals reaches B's buttons.
+    emit b.at(0)->busyChanged(true);
+    emit b.at(0)->canGoForwardChanged(true);
+    QCOMPARE(buttons(), QStringLiteral("100"));
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://a.test/r")), QStringLiteral("A"));
+    b.at(0)->commitLoad(QUrl(QStringLiteral("http://a.test/again")));
+    QCOMPARE(buttons(), QStringLiteral("100"));
+    // B itself loads again (a link): Stop while it does.
+    b.at(1)->commitLoad(QUrl(QStringLiteral("http://b.test/next")));
+    QCOMPARE(buttons(), QStringLiteral("101"));
+    b.at(1)->endLoad(QStringLiteral("B next"));
+    QCOMPARE(buttons(), QStringLiteral("100"));
+
+    // A again, while B loads behind it: what A told while hidden, busy as it is.
+    b.at(1)->commitLoad(QUrl(QStringLiteral("http://b.test/third")));
+    child<QAction>("dxFirst")->trigger();
+    QCOMPARE(buttons(), QStringLiteral("011"));
+    b.at(0)->endLoad(QStringLiteral("A again"));
+    QCOMPARE(buttons(), QStringLiteral("010"));
+    b.at(1)->endLoad(QStringLiteral("B third"));
+    QCOMPARE(buttons(), QStringLiteral("010"));
+
+    // The first page of the next search, loaded before anything else happens: no Stop.
+    child<QPushButton>("cxSearchAgain")->click();
+    type(QStringLiteral("y"));
+    search();
+    b = liveBrowsers();
+    QCOMPARE(b.size(), 2);
+    QCOMPARE(buttons(), QStringLiteral("001"));
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://a.test/y")), QStringLiteral("A"));
+    QCOMPARE(buttons(), QStringLiteral("000"));
+    emit b.at(1)->busyChanged(true);
+    QCOMPARE(buttons(), QStringLiteral("000"));
 }
 
 void TestSearchRun::newSearchThenSecondSearchDestroysOldPages()
@@ -730,6 +794,65 @@ void TestSearchRun::toolbarFollowsTheCommitWithTheAddressAsSent()
     child<QAction>("dxNext")->trigger();
     child<QAction>("dxFirst")->trigger();
     QCOMPARE(link->text(), sent);
+}
+
+void TestSearchRun::launchPostsThePostOnShowAgain()
+{
+    start({ { QStringLiteral("A posts"), 1, QStringLiteral("http://a.test/find"),
+                QStringLiteral("q=[ZPQ-SEARCH-TERM]&sort=%7Enew") },
+        { QStringLiteral("B gets"), 1 } });
+    SiteRecipe latin;
+    latin.charset = QStringLiteral("windows-1252");
+    SiteExtras(m_window->database()).write(1, latin);
+    type(QStringLiteral("café"));
+    search();
+    const QList<FakeBrowser *> b = liveBrowsers();
+    QCOMPARE(b.at(0)->navigations.first().body, QByteArray("q=caf%E9&sort=%7Enew"));
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://a.test/find")), QStringLiteral("A found"));
+    b.at(1)->finishLoad(QUrl(b.at(1)->navigations.first().address), QStringLiteral("B found"));
+    const QString bAddress = b.at(1)->navigations.first().address;
+
+    // The page a POST answered opens as a page that posts the same body, in the site's charset.
+    const auto pageOpened = [this](int i) {
+        const QUrl opened = m_h->opened.at(i);
+        if (!opened.isLocalFile())
+            return QString();
+        QFile file(opened.toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    child<QPushButton>("bLaunch")->click();
+    QCOMPARE(m_h->opened.size(), 1);
+    const QString page = pageOpened(0);
+    QVERIFY2(page.contains(QStringLiteral("<form method=\"post\" action=\"http://a.test/find\" "
+                                          "accept-charset=\"windows-1252\"")),
+        qPrintable(page));
+    QVERIFY(page.contains(QStringLiteral("<input type=\"hidden\" name=\"q\" value=\"café\">")));
+    QVERIFY(page.contains(QStringLiteral("<input type=\"hidden\" name=\"sort\" value=\"~new\">")));
+    // Written for the user alone, in a folder of the user's alone.
+    const QString path = m_h->opened.first().toLocalFile();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(path) & (others | QFileDevice::ExeOwner), QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(QFileInfo(path).path()) & others, QFileDevice::Permissions());
+
+    // Launch All: the POST as a page, the GET as its address.
+    child<QPushButton>("bLaunchAll")->click();
+    QCOMPARE(m_h->opened.size(), 3);
+    QCOMPARE(pageOpened(1), page);
+    QCOMPARE(m_h->opened.at(2).toString(QUrl::FullyEncoded), bAddress);
+
+    // Once the user has moved on in that page, Launch opens what is on show.
+    b.at(0)->commitLoad(QUrl(QStringLiteral("http://a.test/item?id=7")));
+    b.at(0)->endLoad(QStringLiteral("Item"));
+    child<QPushButton>("bLaunch")->click();
+    QCOMPARE(m_h->opened.size(), 4);
+    QCOMPARE(m_h->opened.at(3).toString(QUrl::FullyEncoded), QStringLiteral("http://a.test/item?id=7"));
+
+    // The pages go when the program ends.
+    m_h->destroyWindow();
+    m_window = nullptr;
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!QFileInfo::exists(QFileInfo(path).path()));
 }
 
 void TestSearchRun::entriesAndSummaryTellEachOutcome()

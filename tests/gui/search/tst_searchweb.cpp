@@ -12,10 +12,18 @@
 #include "webwait.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 class TestSearchWeb : public QObject
 {
@@ -25,6 +33,7 @@ private slots:
     void getAndPostSitesSearchedAtOnce();
     void entriesTellForbiddenAndUnreachableSites();
     void aSiteThatRefusesItsRequestIsSearchedByTyping();
+    void launchSendsThePageOnShowAsItWasSent();
 };
 
 void TestSearchWeb::getAndPostSitesSearchedAtOnce()
@@ -186,6 +195,79 @@ void TestSearchWeb::aSiteThatRefusesItsRequestIsSearchedByTyping()
     QVERIFY(h.prompter.shown.isEmpty());
     MainWindowHarness::shot(&window, QStringLiteral("self-healed"));
     server.close();
+}
+
+void TestSearchWeb::launchSendsThePageOnShowAsItWasSent()
+{
+    HttpServer server;
+    QVERIFY(server.start());
+    server.setHandler([](const HttpServer::Request &request) {
+        HttpServer::Response answer
+            = HttpServer::Response::html("<html><title>Found</title><body>yes</body></html>");
+        // The search posts; an address opened as a GET is refused, as such sites do.
+        if (request.path() == "/find" && request.method != "POST")
+            answer.status = 405;
+        return answer;
+    });
+    MainWindowHarness h;
+    h.useRealBrowsers();
+    const QString base = server.url(QString()).toString();
+    const QString project = ProjectFixture::create(h.filePath(QStringLiteral("p.tdl")), {},
+        { { QStringLiteral("A escapes"), 1, base + QStringLiteral("/a%7Eb?q=[ZPQ-SEARCH-TERM]%7E") },
+            { QStringLiteral("B posts"), 1, base + QStringLiteral("/find"),
+                QStringLiteral("q=[zpq-search-term]&sort=%7Enew") } });
+    // The desktop's web browser, which opens what Launch hands it.
+    QWebEngineProfile desktopProfile;
+    std::vector<std::unique_ptr<QWebEnginePage>> desktopPages; // they go before their profile
+    const auto openInDesktopBrowser = [&](const QUrl &url) {
+        desktopPages.push_back(std::make_unique<QWebEnginePage>(&desktopProfile));
+        // As a desktop browser: the engine keeps local pages from the network unless told otherwise.
+        desktopPages.back()->settings()->setAttribute(
+            QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        desktopPages.back()->load(url);
+    };
+    const auto requestsFor = [&server](const QByteArray &target) {
+        QList<HttpServer::Request> found;
+        for (const HttpServer::Request &request : server.requests()) {
+            if (request.target == target)
+                found << request;
+        }
+        return found;
+    };
+    {
+        TfrmMain &window = h.start(project);
+        window.searchFields().box(QStringLiteral("1"))->setText(QStringLiteral("x"));
+        window.resultsPane().bGoClick();
+        QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(0), SearchRun::PageState::Loaded, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.resultsPane().pageState(1), SearchRun::PageState::Loaded, 30000);
+        // The engine sends the path's escape as the character it stands for, the query's as written.
+        const QByteArray getTarget = "/a~b?q=x%7E";
+        QCOMPARE(requestsFor(getTarget).size(), 1);
+        const QList<HttpServer::Request> posted = requestsFor("/find");
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().body, QByteArray("q=x&sort=%7Enew"));
+
+        // The address box, Copy URL and Launch: the request line as it arrived.
+        auto *link = window.findChild<QLineEdit *>(QStringLiteral("edLink2"));
+        QTRY_COMPARE_WITH_TIMEOUT(link->text(), base + QString::fromLatin1(getTarget), 10000);
+        window.findChild<QPushButton *>(QStringLiteral("bCopy"))->click();
+        QCOMPARE(QApplication::clipboard()->text(), link->text());
+        window.findChild<QPushButton *>(QStringLiteral("bLaunch"))->click();
+        QCOMPARE(h.opened.size(), 1);
+        openInDesktopBrowser(h.opened.last());
+        QTRY_COMPARE_WITH_TIMEOUT(requestsFor(getTarget).size(), 2, 20000);
+
+        // The page a POST answered: Launch posts the same body again, rather than a refused GET.
+        window.resultsPane().selectSearchedSite(SiteSelection::BrowseStep::Next);
+        QTRY_COMPARE_WITH_TIMEOUT(link->text(), base + QStringLiteral("/find"), 10000);
+        window.findChild<QPushButton *>(QStringLiteral("bLaunch"))->click();
+        QCOMPARE(h.opened.size(), 2);
+        openInDesktopBrowser(h.opened.last());
+        QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/find").size(), 2, 20000);
+        QCOMPARE(requestsFor("/find").last().method, QByteArray("POST"));
+        QCOMPARE(requestsFor("/find").last().body, posted.first().body);
+        server.close();
+    }
 }
 
 KORVALT_WEB_TEST_MAIN(TestSearchWeb)

@@ -26,6 +26,8 @@ private slots:
     void outcomeTellsStatusOrNetworkError();
     void readsFormFields_data();
     void readsFormFields();
+    void addressKeepsTheEscapesItWasSentWith_data();
+    void addressKeepsTheEscapesItWasSentWith();
 
 private:
     QTemporaryDir m_dir;
@@ -258,6 +260,58 @@ void TestWebEngineBrowser::readsFormFields()
         names, [&read](const FieldValues &values) { read = values; });
     QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 10000);
     QCOMPARE(*read, expected);
+    delete browser;
+}
+
+void TestWebEngineBrowser::addressKeepsTheEscapesItWasSentWith_data()
+{
+    // Paths on a server of the test's own. The address shown is the page's request line as it
+    // arrived: a QUrl would decode the escapes of its query.
+    QTest::addColumn<QString>("navigated");
+    QTest::addColumn<QByteArray>("body"); // a POST when not empty
+    QTest::addColumn<QByteArray>("target"); // the page's path and query, as they arrived
+    QTest::newRow("escapes QUrl decodes") << "/a%7Eb?q=%7E" << QByteArray() << QByteArray("/a~b?q=%7E");
+    QTest::newRow("posted there") << "/p%7Eq?x=%7E" << QByteArray("q=%7E") << QByteArray("/p~q?x=%7E");
+    QTest::newRow("query escapes of any case")
+        << "/s?q=%41%2F%7e" << QByteArray() << QByteArray("/s?q=%41%2F%7e");
+    QTest::newRow("a form of the page sends them") << "/form" << QByteArray() << QByteArray("/f~g?t=%7Ex");
+    QTest::newRow("redirected to another address") << "/r?q=%7E" << QByteArray() << QByteArray("/plain?x=1");
+    QTest::newRow("nothing a QUrl changes")
+        << "/plain?q=a+b%20c" << QByteArray() << QByteArray("/plain?q=a+b%20c");
+}
+
+void TestWebEngineBrowser::addressKeepsTheEscapesItWasSentWith()
+{
+    QFETCH(QString, navigated);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, target);
+    HttpServer server;
+    QVERIFY(server.start());
+    server.setHandler([](const HttpServer::Request &request) {
+        if (request.path() == "/r")
+            return HttpServer::Response::redirect("/plain?x=1");
+        if (request.path() == "/form")
+            return HttpServer::Response::html(
+                "<html><body><form action=\"/f%7Eg\"><input name=\"t\" value=\"~x\">"
+                "</form><script>document.forms[0].submit();</script></body></html>");
+        return HttpServer::Response::html("<html><title>Here</title><body>here</body></html>");
+    });
+    const QString base = server.url(QString()).toString();
+
+    Browser *browser = m_profile->createBrowser(nullptr);
+    QVERIFY(browser->navigate(base + navigated, body,
+        body.isEmpty() ? QString() : QStringLiteral("Content-Type: application/x-www-form-urlencoded")));
+    // The page's own request, not the engine's look for an icon after it.
+    const auto sent = [&server, target] {
+        for (const HttpServer::Request &request : server.requests()) {
+            if (request.target == target)
+                return request;
+        }
+        return HttpServer::Request();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!sent().method.isEmpty() && !browser->isBusy(), 20000);
+    QCOMPARE(sent().method, body.isEmpty() ? QByteArray("GET") : QByteArray("POST"));
+    QCOMPARE(browser->locationAddress(), base + QString::fromLatin1(target));
     delete browser;
 }
 

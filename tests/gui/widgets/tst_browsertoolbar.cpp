@@ -22,6 +22,7 @@ class TestBrowserToolbar : public QObject
 private slots:
     void clicksGoToTheBoundBrowser_data();
     void clicksGoToTheBoundBrowser();
+    void buttonsFollowTheBoundBrowserOnly();
 };
 
 void TestBrowserToolbar::clicksGoToTheBoundBrowser_data()
@@ -56,6 +57,11 @@ void TestBrowserToolbar::clicksGoToTheBoundBrowser()
     connect(&toolbar, &BrowserToolbar::refreshClicked, this, [&] { signalled << "refresh"; });
     auto *clicked = toolbar.findChild<QToolButton *>(button);
     QVERIFY(clicked);
+    // Binding sets Back, Forward and Stop from the browser; here the owner allows the click.
+    const auto bind = [&](Browser *browser) {
+        toolbar.bind(browser);
+        clicked->setEnabled(true);
+    };
     clicked->setEnabled(true);
 
     const QList<int> none(4, 0);
@@ -64,31 +70,80 @@ void TestBrowserToolbar::clicksGoToTheBoundBrowser()
     FakeBrowser first, second;
     clicked->click();
     QCOMPARE(callsOf(first), none);
-    toolbar.bind(&first);
+    bind(&first);
     clicked->click();
     QCOMPARE(callsOf(first), once);
     QCOMPARE(callsOf(second), none);
-    toolbar.bind(&second);
+    bind(&second);
     clicked->click();
     QCOMPARE(callsOf(first), once);
     QCOMPARE(callsOf(second), once);
-    toolbar.bind(nullptr);
+    bind(nullptr);
     clicked->click();
     QCOMPARE(callsOf(first), once);
     QCOMPARE(callsOf(second), once);
 
     // A browser that goes while bound is let go of.
     auto *gone = new FakeBrowser;
-    toolbar.bind(gone);
+    bind(gone);
     clicked->click();
     QCOMPARE(callsOf(*gone), once);
     delete gone;
+    clicked->setEnabled(true);
     clicked->click();
     QCOMPARE(callsOf(first), once);
     QCOMPARE(callsOf(second), once);
 
     // Every click is signalled, bound or not, and only as the button clicked.
     QCOMPARE(signalled, QStringList(6, signal));
+}
+
+void TestBrowserToolbar::buttonsFollowTheBoundBrowserOnly()
+{
+    BrowserToolbar toolbar(BrowserToolbar::Look::ResultStrip);
+    // Back, Forward and Stop as 1 (enabled) or 0.
+    const auto shown = [&toolbar] {
+        QString s;
+        for (const QToolButton *b : { toolbar.backButton(), toolbar.forwardButton(), toolbar.stopButton() })
+            s += b->isEnabled() ? u'1' : u'0';
+        return s;
+    };
+    FakeBrowser busy, loaded;
+    busy.busy = true;
+
+    toolbar.bind(&busy);
+    QCOMPARE(shown(), QStringLiteral("001"));
+    emit busy.canGoBackChanged(true);
+    QCOMPARE(shown(), QStringLiteral("101"));
+
+    // Another page comes on show: its state at once, whatever the one before had.
+    toolbar.bind(&loaded);
+    QCOMPARE(shown(), QStringLiteral("000"));
+    // The page no longer on show goes on loading: nothing of it reaches the buttons.
+    emit busy.busyChanged(false);
+    emit busy.busyChanged(true);
+    emit busy.canGoForwardChanged(true);
+    QCOMPARE(shown(), QStringLiteral("000"));
+    emit loaded.busyChanged(true);
+    emit loaded.canGoForwardChanged(true);
+    QCOMPARE(shown(), QStringLiteral("011"));
+    emit loaded.busyChanged(false);
+    QCOMPARE(shown(), QStringLiteral("010"));
+
+    toolbar.bind(&busy);
+    QCOMPARE(shown(), QStringLiteral("001"));
+    toolbar.bind(nullptr);
+    QCOMPARE(shown(), QStringLiteral("000"));
+    emit busy.busyChanged(true);
+    QCOMPARE(shown(), QStringLiteral("000"));
+
+    // A busy browser that goes while bound leaves nothing enabled.
+    auto *gone = new FakeBrowser;
+    gone->busy = true;
+    toolbar.bind(gone);
+    QCOMPARE(shown(), QStringLiteral("001"));
+    delete gone;
+    QCOMPARE(shown(), QStringLiteral("000"));
 }
 
 QTEST_MAIN(TestBrowserToolbar)
