@@ -125,6 +125,16 @@ void TfrmMain::buildShortcuts()
     bind({ QKeySequence(Qt::ALT | Qt::Key_Right) }, onPage(panURL->forwardButton()));
     bind({ QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R) }, onPage(panURL->refreshButton()));
     bind({ QKeySequence(Qt::Key_Escape) }, onPage(panURL->stopButton()));
+    // The ribbon from the keyboard (Alt alone is watched by the ribbon itself).
+    bind({ QKeySequence(Qt::Key_F10) }, [this] { m_ribbon->enterKeyboardMode(); });
+    // Back to the search fields, as a browser's key for its search box: a new search in a search.
+    bind({ QKeySequence(Qt::CTRL | Qt::Key_E) }, [this] {
+        if (m_search->inSearchMode()) {
+            cxSearchAgain->click();
+            return;
+        }
+        m_fields->focusFirstField(m_db);
+    });
     bind({ QKeySequence(Qt::CTRL | Qt::Key_L) }, [this] {
         QLineEdit *edLink2 = panURL->addressBox();
         if (!m_search->inSearchMode() || !edLink2->isVisible())
@@ -142,36 +152,41 @@ void TfrmMain::buildRibbon()
         = makeAction("dxOpenProject", QStringLiteral("&Open Project"), QStringLiteral("open-project"));
     dxOpenProject->setShortcut(QKeySequence::Open);
     dxSaveProject
-        = makeAction("dxSaveProject", QStringLiteral("Save Project"), QStringLiteral("save-project"));
+        = makeAction("dxSaveProject", QStringLiteral("&Save Project"), QStringLiteral("save-project"));
     dxSaveProject->setShortcut(QKeySequence::Save);
     dxSaveProject->setEnabled(false);
     dxSaveProjectAs = makeAction(
         "dxSaveProjectAs", QStringLiteral("Save Project &As..."), QStringLiteral("save-project-as"));
     dxSaveProjectAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    dxFirst = makeAction("dxFirst", QStringLiteral("First Site"), QStringLiteral("first-site"));
-    dxPrev = makeAction("dxPrev", QStringLiteral("Previous Site"), QStringLiteral("previous-site"));
-    dxNext = makeAction("dxNext", QStringLiteral("Next Site"), QStringLiteral("next-site"));
-    dxLast = makeAction("dxLast", QStringLiteral("Last Site"), QStringLiteral("last-site"));
+    dxFirst = makeAction("dxFirst", QStringLiteral("&First Site"), QStringLiteral("first-site"));
+    dxPrev = makeAction("dxPrev", QStringLiteral("P&revious Site"), QStringLiteral("previous-site"));
+    dxNext = makeAction("dxNext", QStringLiteral("Ne&xt Site"), QStringLiteral("next-site"));
+    dxLast = makeAction("dxLast", QStringLiteral("&Last Site"), QStringLiteral("last-site"));
     for (QAction *a : { dxFirst, dxPrev, dxNext, dxLast })
         a->setEnabled(false);
     dxSiteCategoryManagement = makeAction("dxSiteCategoryManagement",
-        QStringLiteral("Site Category Management"), QStringLiteral("category-management"));
+        QStringLiteral("Site &Category Management"), QStringLiteral("category-management"));
     dxImportBacklinks
-        = makeAction("dxImportBacklinks", QStringLiteral("Add Website"), QStringLiteral("add-website"));
+        = makeAction("dxImportBacklinks", QStringLiteral("Add &Website"), QStringLiteral("add-website"));
     dxImportBacklinks->setEnabled(false);
-    dxTestSites = makeAction("dxTestSites", QStringLiteral("Test Sites"), QStringLiteral("refresh"));
+    dxTestSites = makeAction("dxTestSites", QStringLiteral("&Test Sites"), QStringLiteral("refresh"));
     dxTestSites->setEnabled(false);
     dxBarLargeButton1
-        = makeAction("dxBarLargeButton1", QStringLiteral("User Guide"), QStringLiteral("user-guide"));
+        = makeAction("dxBarLargeButton1", QStringLiteral("User &Guide"), QStringLiteral("user-guide"));
     dxBarLargeButton1->setShortcut(QKeySequence::HelpContents);
     dxBarLargeButton5 = makeAction(
-        "dxBarLargeButton5", QStringLiteral("Technical Support"), QStringLiteral("technical-support"));
+        "dxBarLargeButton5", QStringLiteral("Technical S&upport"), QStringLiteral("technical-support"));
     dxBarLargeButton2
-        = makeAction("dxBarLargeButton2", QStringLiteral("About Application"), QStringLiteral("about"));
+        = makeAction("dxBarLargeButton2", QStringLiteral("A&bout Application"), QStringLiteral("about"));
     dxExit = makeAction("dxExit", QStringLiteral("E&xit"), QStringLiteral("exit"));
     dxExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    for (QAction *a : { dxNewProject, dxOpenProject, dxSaveProject, dxSaveProjectAs }) {
+    // The frequent commands have keys of their own.
+    dxImportBacklinks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    dxTestSites->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    dxSiteCategoryManagement->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    for (QAction *a : { dxNewProject, dxOpenProject, dxSaveProject, dxSaveProjectAs, dxImportBacklinks,
+             dxTestSites, dxSiteCategoryManagement, dxBarLargeButton1 }) {
         if (!a->shortcut().isEmpty())
             a->setToolTip(a->text().remove(QLatin1Char('&')) + QStringLiteral(" (")
                 + a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
@@ -293,6 +308,7 @@ QWidget *TfrmMain::buildRightPane()
     cxSearchAgain
         = new QPushButton(icon(QStringLiteral("new-search")), QStringLiteral("New Search"), panTopSearch);
     cxSearchAgain->setObjectName(QStringLiteral("cxSearchAgain"));
+    cxSearchAgain->setToolTip(QStringLiteral("New Search (Ctrl+E)"));
     cxSearchAgain->setGeometry(0, 26, 105, 67);
     cxSearchAgain->setIconSize(QSize(24, 24));
     cxSearchAgain->hide();

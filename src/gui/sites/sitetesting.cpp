@@ -45,7 +45,7 @@ void SiteTesting::showProgress(int done, int total)
 void SiteTesting::showVerdict(const QList<SiteTester::Problem> &problems)
 {
     const int total = m_tester->total();
-    m_dxTestSites->setText(QStringLiteral("Test Sites"));
+    m_dxTestSites->setText(QStringLiteral("&Test Sites"));
     m_dxTestSites->setIconText(QStringLiteral("Test Sites"));
     m_dxTestSites->setEnabled(m_dxImportBacklinks->isEnabled());
     if (problems.isEmpty()) {

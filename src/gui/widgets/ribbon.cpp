@@ -1,7 +1,9 @@
 #include "gui/widgets/ribbon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -103,7 +105,7 @@ Ribbon::Ribbon(QWidget *parent)
     titleLayout->setSpacing(2);
     m_appButton = new QToolButton(titleBar);
     m_appButton->setObjectName(QStringLiteral("ribbonAppButton"));
-    m_appButton->setText(tr("Project"));
+    m_appButton->setText(tr("&Project"));
     m_appButton->setToolTip(tr("Application menu"));
     m_appButton->setFocusPolicy(Qt::NoFocus);
     titleLayout->addWidget(m_appButton);
@@ -147,6 +149,9 @@ Ribbon::Ribbon(QWidget *parent)
 
     m_menu = new ApplicationMenu(this);
     connect(m_appButton, &QToolButton::clicked, this, [this] { m_menu->popupBelow(m_appButton); });
+    // Watches the keys of the whole program: Alt alone, and the keys of the commands in keyboard
+    // mode.
+    qApp->installEventFilter(this);
 }
 
 void Ribbon::setDocumentName(const QString &name)
@@ -185,6 +190,11 @@ QToolButton *Ribbon::addLargeButton(QAction *action)
     button->setObjectName(action->objectName());
     button->setProperty("class", QStringLiteral("ribbonLarge"));
     button->setDefaultAction(action);
+    // A tool button shows its action's text without the underlined letter, and so loses the
+    // letter's Alt key: it keeps the action's text, also when the action changes it.
+    const auto keepText = [button, action] { button->setText(action->text()); };
+    keepText();
+    connect(action, &QAction::changed, button, keepText);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(32, 32));
     button->setMinimumWidth(qMax(72, button->sizeHint().width()));
@@ -193,7 +203,145 @@ QToolButton *Ribbon::addLargeButton(QAction *action)
     button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_currentGroup->addWidget(button);
+    m_largeButtons.append(button);
     return button;
+}
+
+QList<QToolButton *> Ribbon::commands() const
+{
+    QList<QToolButton *> all { m_appButton };
+    all += m_largeButtons;
+    return all;
+}
+
+void Ribbon::enterKeyboardMode()
+{
+    if (!isVisible())
+        return;
+    if (!m_keyboardMode) {
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBefore = focus && !isAncestorOf(focus) ? focus : nullptr;
+        m_keyboardMode = true;
+        for (QToolButton *button : commands())
+            button->setFocusPolicy(Qt::StrongFocus);
+    }
+    m_appButton->setFocus(Qt::ShortcutFocusReason);
+}
+
+void Ribbon::leaveKeyboardMode()
+{
+    if (!m_keyboardMode)
+        return;
+    m_keyboardMode = false;
+    const bool hadFocus = QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget());
+    for (QToolButton *button : commands())
+        button->setFocusPolicy(Qt::NoFocus);
+    if (hadFocus && m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    m_focusBefore = nullptr;
+}
+
+void Ribbon::moveFocus(int step)
+{
+    const QList<QToolButton *> all = commands();
+    int at = all.indexOf(qobject_cast<QToolButton *>(QApplication::focusWidget()));
+    for (int tried = 0; tried < all.size(); ++tried) {
+        at = (at + step + int(all.size())) % int(all.size());
+        if (all.at(at)->isEnabled() && all.at(at)->isVisible()) {
+            all.at(at)->setFocus(Qt::TabFocusReason);
+            // A command scrolled out of the narrow window's sight comes into it.
+            if (auto *scroller = findChild<QScrollArea *>(QStringLiteral("ribbonGroupsScroller")))
+                scroller->ensureWidgetVisible(all.at(at));
+            return;
+        }
+    }
+}
+
+bool Ribbon::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress
+        && type != QEvent::FocusOut && type != QEvent::ShortcutOverride)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // The window's own keys (Escape stops a page, F10 enters the ribbon) yield to the commands'
+        // keys while a command has the focus.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool commandKey = key == Qt::Key_Escape || key == Qt::Key_F10 || key == Qt::Key_Return
+            || key == Qt::Key_Enter || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up
+            || key == Qt::Key_Down;
+        if (m_keyboardMode && commandKey && commands().contains(qobject_cast<QToolButton *>(watched))) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    // Alt pressed and released with nothing between: the ribbon, as F10. Seen for the whole
+    // program, but only for this ribbon's window while it is active.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool ours = window()->isActiveWindow();
+        if (event->type() == QEvent::KeyPress) {
+            // Platforms differ on whether the press of Alt carries Alt itself.
+            m_altAlone = ours && key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == 0
+                && !key->isAutoRepeat();
+        } else if (key->key() == Qt::Key_Alt && m_altAlone && ours) {
+            m_altAlone = false;
+            if (m_keyboardMode)
+                leaveKeyboardMode();
+            else
+                enterKeyboardMode();
+            return false;
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        m_altAlone = false;
+    }
+    auto *button = qobject_cast<QToolButton *>(watched);
+    if (!m_keyboardMode || !button || !commands().contains(button))
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            moveFocus(-1);
+            return true;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            moveFocus(1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // The command may open a dialog that keeps the focus: the ribbon is left first.
+            QPointer<QToolButton> chosen = button;
+            leaveKeyboardMode();
+            if (chosen)
+                chosen->click();
+            return true;
+        }
+        case Qt::Key_Escape:
+        case Qt::Key_F10:
+            leaveKeyboardMode();
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            moveFocus(key->key() == Qt::Key_Tab ? 1 : -1);
+            return true;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // Leaving for another command keeps the mode; for anything else, it ends.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QWidget *focus = QApplication::focusWidget();
+                if (m_keyboardMode && !(focus && commands().contains(qobject_cast<QToolButton *>(focus))))
+                    leaveKeyboardMode();
+            },
+            Qt::QueuedConnection);
+    }
+    return false;
 }
 
 void Ribbon::addQuickAccess(QAction *action)

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 
 class QAction;
 class QBoxLayout;
@@ -52,7 +53,23 @@ public:
     ApplicationMenu *applicationMenu() const { return m_menu; }
     QToolButton *applicationButton() const { return m_appButton; }
 
+    // The ribbon from the keyboard, as desktop programs have it: F10, or Alt pressed and released
+    // alone, puts the focus on its first command that can be used (the application button);
+    // Left and Right move along the commands, Enter or Space runs one, Escape (or a click
+    // elsewhere) gives the focus back to where it was. Tab never enters the ribbon. Each command
+    // also has its Alt+letter (the underlined letter of its caption).
+    void enterKeyboardMode();
+    void leaveKeyboardMode();
+    bool inKeyboardMode() const { return m_keyboardMode; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The commands in their order: the application button, then the large buttons.
+    QList<QToolButton *> commands() const;
+    void moveFocus(int step);
+
     QLabel *m_title;
     QTabBar *m_tabs;
     QBoxLayout *m_groups;
@@ -60,4 +77,8 @@ private:
     QBoxLayout *m_quickAccess;
     QToolButton *m_appButton;
     ApplicationMenu *m_menu;
+    QList<QToolButton *> m_largeButtons;
+    bool m_keyboardMode = false;
+    QPointer<QWidget> m_focusBefore;
+    bool m_altAlone = false; // Alt is down and nothing else was pressed since
 };

@@ -37,6 +37,7 @@ private slots:
     void resultKeysDoNothingOutsideASearch();
     void quitKeyAsksAboutUnsavedChanges();
     void tabStaysOutOfTheRibbon();
+    void theRibbonIsReachedFromTheKeyboard();
     void siteButtonsStayAfterASave();
     void aboutBoxTellsVersionsAndCloses();
     void progressBarOnlyWhileLoading();
@@ -114,7 +115,8 @@ void TestMainWindow::dialogCommandsKeepTheirEllipsis()
         if (button->defaultAction() != action || button->toolButtonStyle() == Qt::ToolButtonIconOnly)
             continue;
         ++buttons;
-        QCOMPARE(button->text(), QStringLiteral("Save Project As..."));
+        // As shown: the letter of its Alt key is underlined, not written.
+        QCOMPARE(button->text().remove(QLatin1Char('&')), QStringLiteral("Save Project As..."));
     }
     QCOMPARE(buttons, 2); // the ribbon and the application menu
     // Enabling and disabling hands the action's texts to its buttons again.
@@ -122,7 +124,7 @@ void TestMainWindow::dialogCommandsKeepTheirEllipsis()
     action->setEnabled(true);
     auto *ribbonButton = w.findChild<QToolButton *>(QStringLiteral("dxSaveProjectAs"));
     QVERIFY(ribbonButton);
-    QCOMPARE(ribbonButton->text(), QStringLiteral("Save Project As..."));
+    QCOMPARE(ribbonButton->text(), QStringLiteral("Save Project &As..."));
 }
 
 TfrmMain &TestMainWindow::startSearch()
@@ -266,6 +268,66 @@ void TestMainWindow::tabStaysOutOfTheRibbon()
         QVERIFY(focus);
         QVERIFY2(!ribbon->isAncestorOf(focus), qPrintable(focus->objectName()));
     }
+}
+
+void TestMainWindow::theRibbonIsReachedFromTheKeyboard()
+{
+    const QString project = ProjectFixture::create(m_h->filePath(QStringLiteral("p.tdl")), {},
+        { { QStringLiteral("A"), 1 }, { QStringLiteral("B"), 1 } });
+    TfrmMain &w = m_h->start(project);
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // No site ticked: Test Sites says so at once.
+    auto *sites = w.findChild<QListView *>(QStringLiteral("lstSites"));
+    for (int row = 0; row < sites->model()->rowCount(); ++row)
+        sites->model()->setData(sites->model()->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+    QLineEdit *box = w.searchFields().box(QStringLiteral("1"));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    const auto focused
+        = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+
+    // F10 enters the ribbon at its first command; the arrows walk the usable ones, the disabled
+    // site steps passed over; Escape gives the focus back.
+    QTest::keyClick(box, Qt::Key_F10);
+    QCOMPARE(focused(), QStringLiteral("ribbonAppButton"));
+    MainWindowHarness::shot(&w, QStringLiteral("ribbon-keys"));
+    QStringList walked;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        walked << focused();
+    }
+    QCOMPARE(walked,
+        (QStringList { QStringLiteral("dxNewProject"), QStringLiteral("dxOpenProject"),
+            QStringLiteral("dxSaveProjectAs"), QStringLiteral("dxSiteCategoryManagement"),
+            QStringLiteral("dxImportBacklinks") }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(focused(), QStringLiteral("dxSiteCategoryManagement"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(box->hasFocus());
+
+    // Alt pressed and released alone does the same; Enter runs the command with the focus.
+    QTest::keyPress(box, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(box, Qt::Key_Alt, Qt::NoModifier);
+    QCOMPARE(focused(), QStringLiteral("ribbonAppButton"));
+    while (focused() != QLatin1String("dxTestSites"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    m_h->prompter.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(
+        m_h->prompter.shown, QStringList { QStringLiteral("No Sites Selected - Please Select one or more") });
+    QVERIFY(!w.findChild<QWidget *>(QStringLiteral("dxRibbon"))->isAncestorOf(QApplication::focusWidget()));
+
+    // Each command has its underlined letter, and the frequent ones a key, told in the tooltip.
+    m_h->prompter.clear();
+    QTest::keyClick(box, Qt::Key_T, Qt::AltModifier);
+    QTest::keyClick(box, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(m_h->prompter.shown.size(), 2);
+    QCOMPARE(
+        w.findChild<QToolButton *>(QStringLiteral("dxTestSites"))->text(), QStringLiteral("&Test Sites"));
+    QVERIFY(w.findChild<QToolButton *>(QStringLiteral("dxImportBacklinks"))
+                ->toolTip()
+                .contains(QStringLiteral("Ctrl+D")));
 }
 
 void TestMainWindow::siteButtonsStayAfterASave()

@@ -372,7 +372,7 @@ void TestSiteTester::ribbonCommandReports()
     QCOMPARE(m_h->prompter.kinds, QStringList { kind });
     QCOMPARE(m_h->prompter.shown.first(), text);
     QVERIFY(action->isEnabled());
-    QCOMPARE(action->text(), QStringLiteral("Test Sites"));
+    QCOMPARE(action->text(), QStringLiteral("&Test Sites"));
 }
 
 QTEST_MAIN(TestSiteTester)
