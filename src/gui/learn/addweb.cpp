@@ -24,8 +24,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -78,6 +81,12 @@ void TfrmAddWebsite::buildWidgets()
 {
     m_ui.setupUi(this, m_prompter);
     m_ui.edAddress->installEventFilter(this);
+    // The address, selected, ready to be typed over: a browser's key.
+    auto *selectAddress = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(selectAddress, &QShortcut::activated, this, [this] {
+        m_ui.edAddress->setFocus(Qt::ShortcutFocusReason);
+        m_ui.edAddress->selectAll();
+    });
 
     connect(m_ui.bGo, &QPushButton::clicked, this, &TfrmAddWebsite::bGoClick);
     // Back, Forward, Stop and Refresh go to the dialog's browser: the toolbar is bound to it.
@@ -255,6 +264,17 @@ bool TfrmAddWebsite::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_ui.edAddress->text().trimmed().isEmpty()) {
             navigateStep();
+            // The user's next keys are for the page: the placeholders go into its search box.
+            m_focusPageWhenLoaded = true;
+            return true;
+        }
+        // Escape gives up what was typed and shows the page's address again, as a browser's
+        // address bar does; with nothing typed it closes the dialog as usual.
+        if (key == Qt::Key_Escape && m_ui.edAddress->isModified() && m_browser
+            && !m_browser->locationUrl().isEmpty()) {
+            m_ui.edAddress->setText(m_browser->locationAddress());
+            m_ui.edAddress->setModified(false);
+            m_ui.edAddress->selectAll();
             return true;
         }
     }
@@ -344,6 +364,9 @@ void TfrmAddWebsite::wbNavigateComplete2(const QUrl &url)
 
 void TfrmAddWebsite::wbDocumentComplete(bool ok)
 {
+    // Into the page the user asked for, unless the user has gone elsewhere meanwhile.
+    if (std::exchange(m_focusPageWhenLoaded, false) && m_browser && m_ui.edAddress->hasFocus())
+        m_browser->setFocus(Qt::OtherFocusReason);
     if (m_step != Step::EnterAddress)
         return;
     // A page that did not load is no search page: no search fields to fill in for it.

@@ -132,4 +132,5 @@ private:
     QPointer<Browser> m_browser;
     LearningSession *m_session = nullptr;
     AddWebsiteUi m_ui;
+    bool m_focusPageWhenLoaded = false; // the address was entered with Enter
 };

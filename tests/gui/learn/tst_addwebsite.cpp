@@ -128,6 +128,7 @@ private slots:
     void gridThatCannotOpenKeepsDialogShut();
     void keywordReadErrorWarnsOnce();
     void failedInsertWarnsAndAsks();
+    void theAddressBoxKeysAreABrowsers();
     void learnsByTyping_data();
     void learnsByTyping();
     void aLearntRequestGoesBeforeTyping();
@@ -666,6 +667,35 @@ void TestAddWebsite::failedInsertWarnsAndAsks()
     QVERIFY(!f.shown("labLoginInfo"));
     QCOMPARE(f.dialog->loginAddress(), QString());
     QCOMPARE(f.dialog->loginBody(), QString());
+}
+
+void TestAddWebsite::theAddressBoxKeysAreABrowsers()
+{
+    Fixture f;
+    QVERIFY(f.dialog->prepare());
+    f.dialog->show();
+    QApplication::setActiveWindow(f.dialog.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+    auto *address = f.find<QLineEdit>("edAddress");
+    address->setFocus();
+    address->setText(QStringLiteral("shop.example/search"));
+    // Enter loads the page, and the keys go to the page once it is there: the placeholder is typed
+    // into the site's search box, not the address.
+    QTest::keyClick(address, Qt::Key_Return);
+    QVERIFY(address->hasFocus());
+    f.browser()->finishLoad(QUrl(QStringLiteral("http://shop.example/search")), QStringLiteral("Search"));
+    QTRY_VERIFY(f.browser()->hasFocus());
+
+    // Ctrl+L selects the address; Escape gives up what was typed there.
+    QTest::keyClick(f.browser(), Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(address->hasFocus());
+    QCOMPARE(address->selectedText(), QStringLiteral("http://shop.example/search"));
+    QTest::keyClicks(address, QStringLiteral("elsewhere"));
+    QCOMPARE(address->text(), QStringLiteral("elsewhere"));
+    QTest::keyClick(address, Qt::Key_Escape);
+    QCOMPARE(address->text(), QStringLiteral("http://shop.example/search"));
+    QVERIFY(f.dialog->isVisible());
+    QVERIFY(f.prompter.shown.isEmpty());
 }
 
 void TestAddWebsite::learnsByTyping_data()
