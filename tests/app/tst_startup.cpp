@@ -102,7 +102,8 @@ void TestStartup::firstRecentProjectIsOpened()
     auto *pane = w->findChild<QListWidget *>(QStringLiteral("dxBarApplicationMenu1ExtraPane"));
     QVERIFY(pane);
     QCOMPARE(pane->count(), 2);
-    QCOMPARE(pane->item(0)->text(), a);
+    QCOMPARE(pane->item(0)->toolTip(), a);
+    QCOMPARE(pane->item(0)->text(), QStringLiteral("a.tdl"));
 }
 
 void TestStartup::commandLineProjectWinsOverTheRecentList()

@@ -126,7 +126,8 @@ bool TfrmAddWebsite::prepare()
     m_ui.lstCategories->clear();
     m_ui.lstCategories->addItems(m_host.categoryNames());
     m_categoryIds = m_host.categoryIds();
-    m_ui.lstCategories->setCurrentIndex(-1);
+    // With one category there is nothing to choose.
+    m_ui.lstCategories->setCurrentIndex(m_categoryIds.size() == 1 ? 0 : -1);
 
     if (!m_ui.grid->open(m_workingCopyPath)) {
         m_prompter.warning(

@@ -94,7 +94,10 @@ void ProjectLifecycle::dxNewProjectClick()
 void ProjectLifecycle::dxOpenProjectClick()
 {
     ConfirmSave();
-    const QString path = m_prompter.openFileName(QStringLiteral("Open Project"), kFilter);
+    QString path = m_prompter.openFileName(QStringLiteral("Open Project"), kFilter);
+    // Typed without its extension, as the file dialog lets one: the project file it names.
+    if (!path.isEmpty() && !QFileInfo::exists(path) && QFileInfo::exists(path + QStringLiteral(".tdl")))
+        path += QStringLiteral(".tdl");
     if (!path.isEmpty())
         OpenProjectFile(QFileInfo(path).absoluteFilePath());
 }

@@ -14,12 +14,21 @@ SiteTesting::SiteTesting(Database &db, Prompter &prompter, BrowserFactory browse
     , m_dxImportBacklinks(dxImportBacklinks)
 {
     m_tester = new SiteTester(db, std::move(browsers), sites, this);
-    connect(m_dxImportBacklinks, &QAction::changed, this,
-        [this] { m_dxTestSites->setEnabled(m_dxImportBacklinks->isEnabled() && !m_tester->isRunning()); });
+    connect(m_dxImportBacklinks, &QAction::changed, this, &SiteTesting::updateEnabled);
+    // Nothing to test in a project (or a choice of categories) without sites.
+    connect(&m_sites, &SiteListModel::modelReset, this, &SiteTesting::updateEnabled);
+    connect(&m_sites, &SiteListModel::rowsInserted, this, &SiteTesting::updateEnabled);
+    connect(&m_sites, &SiteListModel::rowsRemoved, this, &SiteTesting::updateEnabled);
     connect(m_dxTestSites, &QAction::triggered, this, &SiteTesting::dxTestSitesClick);
     connect(m_tester, &SiteTester::progress, this, &SiteTesting::showProgress);
     // Queued: the result is shown once the last site's browser has finished its own signals.
     connect(m_tester, &SiteTester::finished, this, &SiteTesting::showVerdict, Qt::QueuedConnection);
+}
+
+void SiteTesting::updateEnabled()
+{
+    m_dxTestSites->setEnabled(
+        m_dxImportBacklinks->isEnabled() && !m_tester->isRunning() && m_sites.count() > 0);
 }
 
 void SiteTesting::dxTestSitesClick()
@@ -47,7 +56,7 @@ void SiteTesting::showVerdict(const QList<SiteTester::Problem> &problems)
     const int total = m_tester->total();
     m_dxTestSites->setText(QStringLiteral("&Test Sites"));
     m_dxTestSites->setIconText(QStringLiteral("Test Sites"));
-    m_dxTestSites->setEnabled(m_dxImportBacklinks->isEnabled());
+    updateEnabled();
     if (problems.isEmpty()) {
         m_prompter.information(
             QStringLiteral("All %1 ticked sites answered as when they were learnt.").arg(total));

@@ -32,6 +32,10 @@ private:
     void showVerdict(const QList<SiteTester::Problem> &problems);
 
     Prompter &m_prompter;
+    // Test Sites can be used in a project open for work (as Add Website), with sites listed, and not
+    // while a test runs.
+    void updateEnabled();
+
     const SiteListModel &m_sites;
     SiteTester *m_tester = nullptr;
     QAction *m_dxTestSites = nullptr;

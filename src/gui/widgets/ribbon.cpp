@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -72,9 +74,18 @@ void ApplicationMenu::addSeparator()
 void ApplicationMenu::setRecentItems(const QStringList &items)
 {
     m_recent->clear();
-    for (const QString &item : items) {
-        m_recent->addItem(item);
-        m_recent->item(m_recent->count() - 1)->setToolTip(item);
+    // By file name, the whole path in the tooltip; two files of one name say their folders.
+    QStringList names;
+    for (const QString &item : items)
+        names << QFileInfo(item).fileName();
+    for (int i = 0; i < items.size(); ++i) {
+        const QString &name = names.at(i);
+        const QString shown = name.isEmpty() || names.count(name) > 1
+            ? QStringLiteral("%1 \u2014 %2")
+                  .arg(name, QDir::toNativeSeparators(QFileInfo(items.at(i)).path()))
+            : name;
+        m_recent->addItem(shown);
+        m_recent->item(m_recent->count() - 1)->setToolTip(QDir::toNativeSeparators(items.at(i)));
     }
 }
 

@@ -38,6 +38,7 @@ private slots:
     void quitKeyAsksAboutUnsavedChanges();
     void tabStaysOutOfTheRibbon();
     void theRibbonIsReachedFromTheKeyboard();
+    void testSitesNeedsSites();
     void siteButtonsStayAfterASave();
     void aboutBoxTellsVersionsAndCloses();
     void progressBarOnlyWhileLoading();
@@ -93,7 +94,8 @@ void TestMainWindow::reopenedProjectWithNothingTickedShowsItsSites()
     } else if (route == QLatin1String("recent")) {
         auto *pane = w.findChild<QListWidget *>(QStringLiteral("dxBarApplicationMenu1ExtraPane"));
         QVERIFY(pane);
-        QCOMPARE(pane->item(0)->text(), project);
+        QCOMPARE(pane->item(0)->toolTip(), project); // the file name shows, its path in the tooltip
+        QCOMPARE(pane->item(0)->text(), QStringLiteral("p.tdl"));
         emit pane->itemClicked(pane->item(0));
     } else {
         w.activateFromOutside(project);
@@ -328,6 +330,17 @@ void TestMainWindow::theRibbonIsReachedFromTheKeyboard()
     QVERIFY(w.findChild<QToolButton *>(QStringLiteral("dxImportBacklinks"))
                 ->toolTip()
                 .contains(QStringLiteral("Ctrl+D")));
+}
+
+void TestMainWindow::testSitesNeedsSites()
+{
+    TfrmMain &w = m_h->start();
+    auto *test = w.findChild<QAction *>(QStringLiteral("dxTestSites"));
+    QVERIFY(!test->isEnabled());
+    CatalogueStore(w.database())
+        .addSite({ QStringLiteral("1"), QStringLiteral("Shop"), SiteRecipe(), false });
+    w.siteAdded();
+    QVERIFY(test->isEnabled());
 }
 
 void TestMainWindow::siteButtonsStayAfterASave()

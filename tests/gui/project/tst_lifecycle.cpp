@@ -64,6 +64,7 @@ private slots:
     void confirmSaveAsksUntilSavedOrDeclined();
     void openMissingFileDropsItFromTheRecentList();
     void openABAOrdersTheRecentList();
+    void openTakesANameTypedWithoutItsExtension();
     void openRejectsFilesThatAreNotProjects_data();
     void openRejectsFilesThatAreNotProjects();
     void openUpgradesOlderProjectWithoutMarkingIt();
@@ -231,6 +232,17 @@ void TestLifecycle::openMissingFileDropsItFromTheRecentList()
     QCOMPARE(mru, (QStringList { a, c }));
     QCOMPARE(m_life->projectFileName(), a);
     QCOMPARE(workingCategories(), QStringLiteral("General,FromA"));
+}
+
+void TestLifecycle::openTakesANameTypedWithoutItsExtension()
+{
+    const QString shop
+        = ProjectFixture::create(m_dir->filePath(QStringLiteral("shop.tdl")), { QStringLiteral("InShop") });
+    m_prompter->fileNames << m_dir->filePath(QStringLiteral("shop"));
+    m_life->dxOpenProjectClick();
+    QCOMPARE(m_life->projectFileName(), shop);
+    QCOMPARE(workingCategories(), QStringLiteral("General,InShop"));
+    QVERIFY(m_prompter->shown.isEmpty());
 }
 
 void TestLifecycle::openABAOrdersTheRecentList()
