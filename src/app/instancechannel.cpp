@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,7 +19,8 @@ namespace {
 const QByteArray kOpen = QByteArrayLiteral("OPEN ");
 const QByteArray kRaise = QByteArrayLiteral("RAISE");
 const QByteArray kReceipt = QByteArrayLiteral("OK\n");
-constexpr qint64 kMaxLine = 64 * 1024;
+// A path is at most 4096 bytes, three times that once percent-encoded.
+constexpr qint64 kMaxLine = 16 * 1024;
 
 // A folder where the socket cannot be reached, replaced or watched by anyone else: a real folder
 // (lstat: a link to one is not), the user's own, closed to group and others.
@@ -120,6 +122,13 @@ void InstanceChannel::acceptConnections()
             socket->deleteLater();
             continue;
         }
+        auto *deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        deadline->start(m_requestTimeoutMs);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         // Bytes may have come with the connection itself.
         if (socket->bytesAvailable() > 0)
@@ -132,13 +141,20 @@ void InstanceChannel::readRequest(QLocalSocket *socket)
     if (socket->state() != QLocalSocket::ConnectedState)
         return;
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxLine) {
+        if (socket->bytesAvailable() >= kMaxLine) {
             socket->abort();
             socket->deleteLater();
         }
         return;
     }
-    const QByteArray line = socket->readLine(kMaxLine).trimmed();
+    const QByteArray raw = socket->readLine(kMaxLine);
+    // A line cut short at the limit would name another file than the one sent.
+    if (!raw.endsWith('\n')) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    const QByteArray line = raw.trimmed();
     QString file;
     if (line.startsWith(kOpen)) {
         file = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(kOpen.size())));

@@ -21,6 +21,9 @@ class InstanceChannel final : public QObject
     Q_DISABLE_COPY_MOVE(InstanceChannel)
 
 public:
+    // How long a connection may take to send its whole request before the owner closes it.
+    static constexpr int kDefaultRequestTimeoutMs = 5000;
+
     explicit InstanceChannel(const QString &programFolder, QObject *parent = nullptr);
     ~InstanceChannel() override;
 
@@ -29,6 +32,9 @@ public:
     // errorString() then tells why in a line for the terminal.
     bool listen();
     QString errorString() const { return m_error; }
+    // A connection that has not sent a complete request within ms is closed, so that a client that
+    // connects and says nothing (or half a line) does not hold a connection for ever.
+    void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
 
     // The later copy's side: hands file (absolute, or empty to just raise the window) to the owner
     // and waits up to timeoutMs for its receipt. False when no owner of this user answered; why,
@@ -60,4 +66,5 @@ private:
     QString m_name;
     QString m_error;
     QLocalServer *m_server = nullptr;
+    int m_requestTimeoutMs = kDefaultRequestTimeoutMs;
 };

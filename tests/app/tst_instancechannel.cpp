@@ -354,6 +354,42 @@ private slots:
         QVERIFY(handOverFromThread(program.path(), QStringLiteral("/home/user/p.tdl")));
         QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, 5000);
     }
+
+    // A client that connects and then says nothing, or never finishes its line, or sends far more
+    // than a path, is closed; hand-overs meanwhile are answered.
+    void unfinishedRequestsAreClosed_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("silent") << QByteArray() << 300;
+        QTest::newRow("half a line") << QByteArrayLiteral("OPEN /home/user/sh") << 300;
+        // Closed at once, long before the deadline.
+        QTest::newRow("no end of line in sight") << QByteArray(20000, 'a') << 60000;
+        QTest::newRow("a line longer than any path")
+            << QByteArray("OPEN /" + QByteArray(20000, 'a') + "\n") << 60000;
+    }
+
+    void unfinishedRequestsAreClosed()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, timeoutMs);
+        QTemporaryDir program;
+        InstanceChannel owner(program.path());
+        owner.setRequestTimeout(timeoutMs);
+        QVERIFY(owner.listen());
+        QSignalSpy requests(&owner, &InstanceChannel::activationRequested);
+
+        QLocalSocket idle;
+        idle.connectToServer(InstanceChannel::serverName(program.path()));
+        QVERIFY(idle.waitForConnected(3000));
+        if (!sent.isEmpty())
+            idle.write(sent);
+        QVERIFY(handOverFromThread(program.path(), QStringLiteral("/home/user/p.tdl")));
+        QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QLocalSocket::UnconnectedState, 10000);
+        QCOMPARE(idle.readAll(), QByteArray()); // no receipt
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.at(0).at(0).toString(), QStringLiteral("/home/user/p.tdl"));
+    }
 };
 
 QTEST_MAIN(TestInstanceChannel)
