@@ -109,9 +109,13 @@ int main(int argc, char *argv[])
     QLockFile::LockError lockError = QLockFile::NoError;
     const auto lock = lockProgramFolder(options.programFolder, &lockError);
     if (!lock) {
+        QString handOverTrouble;
         if (lockError == QLockFile::LockFailedError
-            && InstanceChannel::handOver(options.programFolder, options.startupProject))
+            && InstanceChannel::handOver(
+                options.programFolder, options.startupProject, 3000, &handOverTrouble))
             return 0;
+        if (!handOverTrouble.isEmpty())
+            std::fprintf(stderr, "korvalt: %s\n", qPrintable(handOverTrouble));
         const QString folder = QDir::toNativeSeparators(options.programFolder);
         const QString text = lockError == QLockFile::LockFailedError
             ? QStringLiteral("Korvalt is already running with the program folder %1.\r\n\r\n"
@@ -125,7 +129,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     InstanceChannel channel(options.programFolder);
-    channel.listen();
+    if (!channel.listen())
+        std::fprintf(stderr, "korvalt: %s\n", qPrintable(channel.errorString()));
 
     // Sites may share engine processes: far less memory and much faster wide searches, at the cost
     // of the engine's process-per-site isolation. Off unless the user asks for it.

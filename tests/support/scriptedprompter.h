@@ -19,7 +19,8 @@ public:
     QStringList texts; // answers to text prompts, in order; a null QString = cancelled
     // Every progress report as (done, total), in order; not counted as shown.
     QList<QPair<qint64, qint64>> progress;
-    // Runs while a message is on show, as events that arrive during a real message box do.
+    // Runs while a message is on show, as events that arrive during a real message box do;
+    // isAsking() is true meanwhile.
     std::function<void(const QString &)> whileShown;
 
     void warning(const QString &text) override { record(QStringLiteral("warning"), text); }
@@ -33,6 +34,7 @@ public:
     {
         progress.append({ done, total });
     }
+    bool isAsking() const override { return m_asking > 0; }
 
     void clear()
     {
@@ -45,7 +47,12 @@ private:
     {
         kinds << kind;
         shown << text;
-        if (whileShown)
+        if (whileShown) {
+            ++m_asking;
             whileShown(text);
+            --m_asking;
+        }
     }
+
+    int m_asking = 0;
 };

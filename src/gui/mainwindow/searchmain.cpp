@@ -47,10 +47,13 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+#include <utility>
 
 // The resources live in a static library: name them, or the linker may leave them out.
 static void initResources()
@@ -228,6 +231,11 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
 
     buildShortcuts();
 
+    m_handOverRetry = new QTimer(this);
+    m_handOverRetry->setSingleShot(true);
+    m_handOverRetry->setInterval(100);
+    connect(m_handOverRetry, &QTimer::timeout, this, &TfrmMain::openHandedOver);
+
     panURL->installEventFilter(this);
     panTopSearch->installEventFilter(this);
     panRecordCount->installEventFilter(this);
@@ -265,15 +273,63 @@ void TfrmMain::activateFromOutside(const QString &file)
         showNormal();
     raise();
     activateWindow();
+    // What holds the file back comes to the front with the window.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
     if (file.isEmpty())
         return;
+    m_handedOver = file;
+    openHandedOver();
+}
+
+bool TfrmMain::inTheMiddleOfSomething() const
+{
+    // A file dialog of the desktop's own is still a hidden QFileDialog on Qt's modal stack. A
+    // dialog's window is gone a little before its exec() returns to the command that opened it:
+    // the rest of that pass of its event loop still runs. The application's own loop is the
+    // first; a second one means some exec() is still on the stack.
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget() || m_prompter.isAsking()
+        || QThread::currentThread()->loopLevel() > 1;
+}
+
+void TfrmMain::openHandedOver()
+{
+    if (m_handedOver.isEmpty())
+        return;
+    if (m_closeAsked) {
+        // The window is closing; the user already answered for the project it had.
+        m_handedOver.clear();
+        return;
+    }
+    // "Delete site?" answered Yes must delete the site of the project it was asked about, and
+    // the add-website dialog must save into the project it was opened on.
+    if (inTheMiddleOfSomething()) {
+        m_handOverRetry->start();
+        return;
+    }
+    const QString file = std::exchange(m_handedOver, QString());
     if (!m_initialised) {
         // Start-up has not opened its project yet: this one takes the place of the recent one.
         m_options.startupProject = file;
         return;
     }
-    m_lifecycle->ConfirmSave();
+    confirmSaveBeforeOpening(file);
     m_lifecycle->OpenProjectFile(file);
+}
+
+void TfrmMain::confirmSaveBeforeOpening(const QString &file)
+{
+    // Asked out of the blue, in front of whatever the user was doing: the question says which
+    // file asks for the window.
+    const QString text
+        = QStringLiteral("Save Changes to Active Project before opening %1?").arg(QFileInfo(file).fileName());
+    while (m_lifecycle->isModified()) {
+        if (!m_prompter.firmQuestion(text))
+            return;
+        m_lifecycle->dxSaveProjectClick();
+    }
 }
 
 void TfrmMain::FormActivate()

@@ -77,7 +77,10 @@ public:
     void FormActivate();
     bool isInitialised() const { return m_initialised; }
     // Another copy was started on this program folder: come to the front and, when file is not
-    // empty, open it as a recent project is opened (asking about unsaved changes first).
+    // empty, open it as a recent project is opened, asking about unsaved changes first (the
+    // question names file). While a dialog, a menu or a question of the prompter is open, the
+    // command that opened it still works on the project it started with: the file is opened once
+    // all of them have closed. Of the files handed over meanwhile, only the last is opened.
     void activateFromOutside(const QString &file);
     void FormResize();
 
@@ -165,6 +168,13 @@ private:
     void keepWay(const QString &siteId, const SiteRecipe &searchedWith, SiteRecipe::Way way);
     // Ticks every category when none is ticked, so that a project never opens on an empty site list.
     void tickAllWhenNoneTicked();
+    // A modal dialog, a popup or a prompter's question is open: an event handled now runs inside
+    // the command that opened it.
+    bool inTheMiddleOfSomething() const;
+    // Opens the file handed over last, unless something is open; then tries again a little later.
+    void openHandedOver();
+    // ConfirmSave's question, naming the file that is about to replace the project.
+    void confirmSaveBeforeOpening(const QString &file);
     QString configFolder() const;
 
     Prompter &m_prompter;
@@ -187,6 +197,8 @@ private:
     bool m_initialised = false;
     bool m_starting = false;
     bool m_closeAsked = false;
+    QString m_handedOver; // the file another copy handed over, not opened yet
+    QTimer *m_handOverRetry = nullptr;
     QStringList m_memSettings;
     FanOutSettings m_fanOut; // as read; what the user cannot change here is written back as read
 

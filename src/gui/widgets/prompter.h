@@ -30,4 +30,8 @@ public:
     }
     // Free-text input (category names); false when cancelled.
     virtual bool getText(const QString &title, const QString &label, QString &text) = 0;
+    // True while one of these boxes or dialogs waits for the user, or a task shows its progress.
+    // Events that arrive meanwhile run inside the command that asked, before it has the answer:
+    // whatever would change the project under it must wait until this is false.
+    virtual bool isAsking() const { return false; }
 };

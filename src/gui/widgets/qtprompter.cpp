@@ -52,6 +52,22 @@ QMessageBox::StandardButton showBox(QWidget *parent, QMessageBox::Icon kind, con
     return QMessageBox::StandardButton(box.exec());
 }
 
+// Counts a box or dialog as on show for as long as its modal loop runs.
+class Asking final
+{
+public:
+    explicit Asking(int &depth)
+        : m_depth(depth)
+    {
+        ++m_depth;
+    }
+    ~Asking() { --m_depth; }
+    Q_DISABLE_COPY_MOVE(Asking)
+
+private:
+    int &m_depth;
+};
+
 } // namespace
 
 QString QtPrompter::title() const
@@ -61,21 +77,25 @@ QString QtPrompter::title() const
 
 void QtPrompter::warning(const QString &text)
 {
+    const Asking asking(m_asking);
     showBox(m_parent, QMessageBox::Warning, title(), text);
 }
 
 void QtPrompter::error(const QString &text)
 {
+    const Asking asking(m_asking);
     showBox(m_parent, QMessageBox::Critical, title(), text);
 }
 
 void QtPrompter::information(const QString &text)
 {
+    const Asking asking(m_asking);
     showBox(m_parent, QMessageBox::Information, title(), text);
 }
 
 bool QtPrompter::question(const QString &text)
 {
+    const Asking asking(m_asking);
     return showBox(m_parent, QMessageBox::Question, title(), text, QMessageBox::Yes | QMessageBox::No,
                QMessageBox::Yes)
         == QMessageBox::Yes;
@@ -111,17 +131,20 @@ protected:
 
 bool QtPrompter::firmQuestion(const QString &text)
 {
+    const Asking asking(m_asking);
     FirmQuestionBox box(m_parent, title(), text);
     return box.exec() == QMessageBox::Yes;
 }
 
 QString QtPrompter::openFileName(const QString &caption, const QString &filter)
 {
+    const Asking asking(m_asking);
     return QFileDialog::getOpenFileName(m_parent, caption, QString(), filter);
 }
 
 QString QtPrompter::saveFileName(const QString &caption, const QString &filter, const QString &defaultSuffix)
 {
+    const Asking asking(m_asking);
     QFileDialog dialog(m_parent, caption, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -134,6 +157,7 @@ QString QtPrompter::saveFileName(const QString &caption, const QString &filter, 
 
 bool QtPrompter::getText(const QString &caption, const QString &label, QString &text)
 {
+    const Asking asking(m_asking);
     bool ok = false;
     const QString answer = QInputDialog::getText(m_parent, caption, label, QLineEdit::Normal, text, &ok);
     if (ok)

@@ -29,6 +29,7 @@ public:
     QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override;
     bool getText(const QString &title, const QString &label, QString &text) override;
     void showProgress(const QString &text, qint64 done, qint64 total) override;
+    bool isAsking() const override { return m_asking > 0 || !m_progress.isNull(); }
 
 private:
     QString title() const;
@@ -36,4 +37,5 @@ private:
     QWidget *m_parent;
     QString m_title;
     QPointer<QProgressDialog> m_progress;
+    int m_asking = 0; // boxes and dialogs on show, one inside another
 };

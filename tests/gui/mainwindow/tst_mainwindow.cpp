@@ -10,17 +10,58 @@
 #include "mainwindowharness.h"
 #include "projectfixture.h"
 
+#include "core/store/database.h"
+
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+
+namespace {
+
+// The sites of a project file on disk, by name.
+QStringList siteNamesIn(const QString &path)
+{
+    Database db;
+    db.open(path);
+    ResultTable rows = db.query(QStringLiteral("SELECT site_name FROM sites ORDER BY site_name"));
+    QStringList names;
+    for (; !rows.eof(); rows.next())
+        names << rows.text(QStringLiteral("site_name"));
+    return names;
+}
+
+QStringList listedSites(TfrmMain &w)
+{
+    QStringList names;
+    for (int i = 0; i < w.selection().sites().count(); ++i)
+        names << w.selection().sites().entry(i).name;
+    return names;
+}
+
+// Runs what inside an event loop of its own, as the program's commands run inside the
+// application's loop: a dialog's exec() inside it is then a loop within a loop.
+void inTheEventLoop(const std::function<void()> &what)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        what();
+        loop.quit();
+    });
+    loop.exec();
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -43,6 +84,10 @@ private slots:
     void aboutBoxTellsVersionsAndCloses();
     void progressBarOnlyWhileLoading();
     void aLaterVerdictIsStoredOnlyOnTheSiteItWasFor();
+    void handedOverFileWaitsForTheQuestionOnShow();
+    void handedOverFileWaitsForOpenWindows_data();
+    void handedOverFileWaitsForOpenWindows();
+    void onlyTheLastFileHandedOverMeanwhileIsOpened();
 
 private:
     TfrmMain &startSearch();
@@ -442,6 +487,122 @@ void TestMainWindow::aLaterVerdictIsStoredOnlyOnTheSiteItWasFor()
     emit w.siteChecks().decided(id, QStringLiteral("Shop"), edited, checked, QStringLiteral("will type"));
     QVERIFY(!w.lifecycle().isModified());
     QVERIFY(m_h->prompter.shown.isEmpty());
+}
+
+void TestMainWindow::handedOverFileWaitsForTheQuestionOnShow()
+{
+    const QString a = ProjectFixture::create(m_h->filePath(QStringLiteral("a.tdl")), {},
+        { { QStringLiteral("A-one"), 1 }, { QStringLiteral("A-two"), 1 } });
+    const QString b = ProjectFixture::create(m_h->filePath(QStringLiteral("b.tdl")), {},
+        { { QStringLiteral("B-one"), 1 }, { QStringLiteral("B-two"), 1 } });
+    TfrmMain &w = m_h->start(a);
+    auto *sites = w.findChild<QListView *>(QStringLiteral("lstSites"));
+    sites->setCurrentIndex(sites->model()->index(1, 0));
+    w.selection().lstSitesClick();
+
+    // While "delete A-two?" waits for its answer, another copy hands b.tdl over.
+    bool openedWhileAsked = false;
+    m_h->prompter.whileShown = [&](const QString &text) {
+        if (!text.contains(QStringLiteral("delete")))
+            return;
+        w.activateFromOutside(b);
+        openedWhileAsked = QTest::qWaitFor([&] { return w.lifecycle().projectFileName() == b; }, 300);
+    };
+    m_h->prompter.answers << true << true; // delete; save before opening b.tdl
+    w.findChild<QPushButton *>(QStringLiteral("cxDeleteSite"))->click();
+
+    QVERIFY(!openedWhileAsked);
+    // The answer deleted the site of the project it was asked about.
+    QCOMPARE(w.lifecycle().projectFileName(), a);
+    QCOMPARE(listedSites(w), QStringList { QStringLiteral("A-one") });
+    QVERIFY(w.lifecycle().isModified());
+
+    QTRY_COMPARE(w.lifecycle().projectFileName(), b);
+    QCOMPARE(m_h->prompter.shown,
+        (QStringList { QStringLiteral("Are you sure you wish to delete \"A-two\"?"),
+            QStringLiteral("Save Changes to Active Project before opening b.tdl?"),
+            QStringLiteral("Project Saved!") }));
+    QCOMPARE(siteNamesIn(a), QStringList { QStringLiteral("A-one") });
+    QCOMPARE(siteNamesIn(b), (QStringList { QStringLiteral("B-one"), QStringLiteral("B-two") }));
+    QCOMPARE(listedSites(w), (QStringList { QStringLiteral("B-one"), QStringLiteral("B-two") }));
+    QVERIFY(!w.lifecycle().isModified());
+}
+
+void TestMainWindow::handedOverFileWaitsForOpenWindows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("modal dialog in its own loop") << QStringLiteral("exec");
+    QTest::newRow("window-modal dialog") << QStringLiteral("open");
+    QTest::newRow("menu") << QStringLiteral("menu");
+}
+
+void TestMainWindow::handedOverFileWaitsForOpenWindows()
+{
+    QFETCH(QString, kind);
+    const QString a = ProjectFixture::create(m_h->filePath(QStringLiteral("a.tdl")));
+    const QString b = ProjectFixture::create(m_h->filePath(QStringLiteral("b.tdl")));
+    TfrmMain &w = m_h->start(a);
+
+    bool openedMeanwhile = false;
+    const auto handOverMeanwhile = [&] {
+        w.activateFromOutside(b);
+        openedMeanwhile = QTest::qWaitFor([&] { return w.lifecycle().projectFileName() == b; }, 300);
+    };
+    QString projectAfterClosing;
+    inTheEventLoop([&] {
+        if (kind == QLatin1String("exec")) {
+            QDialog dialog(&w);
+            QTimer::singleShot(0, &dialog, [&] {
+                handOverMeanwhile();
+                dialog.reject();
+                // Handed over in the same pass as the click that closed the window, before exec()
+                // has returned.
+                w.activateFromOutside(b);
+            });
+            dialog.exec();
+        } else if (kind == QLatin1String("open")) {
+            QDialog dialog(&w);
+            dialog.open();
+            handOverMeanwhile();
+            dialog.reject();
+        } else {
+            QMenu menu(&w);
+            menu.addAction(QStringLiteral("Item"));
+            menu.popup(w.mapToGlobal(QPoint(40, 40)));
+            handOverMeanwhile();
+            menu.close();
+        }
+        // What the command does once its window has closed still meets its own project.
+        projectAfterClosing = w.lifecycle().projectFileName();
+    });
+
+    QVERIFY(!openedMeanwhile);
+    QCOMPARE(projectAfterClosing, a);
+    QTRY_COMPARE(w.lifecycle().projectFileName(), b);
+    QVERIFY(m_h->prompter.shown.isEmpty());
+}
+
+void TestMainWindow::onlyTheLastFileHandedOverMeanwhileIsOpened()
+{
+    const QString a = ProjectFixture::create(m_h->filePath(QStringLiteral("a.tdl")));
+    const QString b = ProjectFixture::create(m_h->filePath(QStringLiteral("b.tdl")));
+    const QString c = ProjectFixture::create(m_h->filePath(QStringLiteral("c.tdl")));
+    TfrmMain &w = m_h->start(a);
+    w.SetDirty();
+    m_h->prompter.whileShown = [&](const QString &text) {
+        if (text == QLatin1String("Project Saved!")) {
+            w.activateFromOutside(b);
+            w.activateFromOutside(QString()); // just raise: b.tdl still waits
+            w.activateFromOutside(c);
+        }
+    };
+    w.lifecycle().dxSaveProjectClick();
+    QCOMPARE(w.lifecycle().projectFileName(), a);
+
+    QTRY_COMPARE(w.lifecycle().projectFileName(), c);
+    QVERIFY(!QTest::qWaitFor([&] { return w.lifecycle().projectFileName() != c; }, 300));
+    QVERIFY(!w.lifecycle().recentList().contains(b));
+    QCOMPARE(m_h->prompter.shown, QStringList { QStringLiteral("Project Saved!") });
 }
 
 #include "tst_mainwindow.moc"

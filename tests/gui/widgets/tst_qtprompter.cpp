@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -61,6 +62,56 @@ private slots:
         answerLater(QMessageBox::Yes, &survived);
         QCOMPARE(prompter.question(QStringLiteral("Delete record?")), false);
         QVERIFY(!survived);
+    }
+
+    // What waits for the end of a question (a file handed over by another copy) asks isAsking().
+    void isAskingUntilTheBoxHasAnswered_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("question") << QStringLiteral("question");
+        QTest::newRow("firm question") << QStringLiteral("firm");
+        QTest::newRow("warning") << QStringLiteral("warning");
+        QTest::newRow("open file") << QStringLiteral("open");
+        QTest::newRow("text") << QStringLiteral("text");
+    }
+
+    void isAskingUntilTheBoxHasAnswered()
+    {
+        QFETCH(QString, kind);
+        QtPrompter prompter;
+        QVERIFY(!prompter.isAsking());
+        bool askingMeanwhile = false;
+        QTimer::singleShot(0, [&] {
+            askingMeanwhile = prompter.isAsking();
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                box->buttons().constFirst()->click();
+            else if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+        QString text;
+        if (kind == QLatin1String("question"))
+            prompter.question(QStringLiteral("Delete record?"));
+        else if (kind == QLatin1String("firm"))
+            prompter.firmQuestion(QStringLiteral("Save Changes to Active Project?"));
+        else if (kind == QLatin1String("warning"))
+            prompter.warning(QStringLiteral("Careful"));
+        else if (kind == QLatin1String("open"))
+            prompter.openFileName(QStringLiteral("Open Project"), QStringLiteral("Tandrel (*.tdl)"));
+        else
+            prompter.getText(QStringLiteral("Category"), QStringLiteral("Name"), text);
+        QVERIFY(askingMeanwhile);
+        QVERIFY(!prompter.isAsking());
+    }
+
+    // A long task's progress box lets events in at each step, in the middle of the task.
+    void isAskingWhileAProgressIsUnderWay()
+    {
+        QtPrompter prompter;
+        prompter.showProgress(QStringLiteral("Opening p.tdl"), 1, 10);
+        QVERIFY(prompter.isAsking());
+        prompter.showProgress(QStringLiteral("Opening p.tdl"), 10, 10);
+        QVERIFY(!prompter.isAsking());
     }
 };
 
