@@ -15,6 +15,8 @@ public:
     QStringList shown; // every text shown, in order, questions included
     QStringList kinds; // "warning", "error", "information", "question" for each shown text
     QList<bool> answers; // answers to questions, in order
+    // Save questions answered Cancel before the answers above are used; counts down.
+    int cancels = 0;
     QStringList fileNames; // answers to file dialogs, in order ("" = cancelled)
     QStringList texts; // answers to text prompts, in order; a null QString = cancelled
     // Every progress report as (done, total), in order; not counted as shown.
@@ -27,6 +29,15 @@ public:
     void error(const QString &text) override { record(QStringLiteral("error"), text); }
     void information(const QString &text) override { record(QStringLiteral("information"), text); }
     bool question(const QString &text) override;
+    SaveAnswer saveQuestion(const QString &text) override
+    {
+        if (cancels > 0) {
+            record(QStringLiteral("question"), text);
+            --cancels;
+            return SaveAnswer::Cancel;
+        }
+        return question(text) ? SaveAnswer::Yes : SaveAnswer::No;
+    }
     QString openFileName(const QString &title, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override;
     bool getText(const QString &title, const QString &label, QString &text) override;

@@ -467,7 +467,8 @@ bool TfrmAddWebsite::FormCloseQuery()
     // stays open so nothing typed is lost.
     bool canClose = m_ui.grid->postPending();
     if (canClose && m_step == Step::NameSite && m_tag == 0)
-        canClose = m_prompter.question(QStringLiteral("Are you sure you wish to abandon this site?"));
+        canClose
+            = m_prompter.destructiveQuestion(QStringLiteral("Are you sure you wish to abandon this site?"));
     if (m_gridChanged) {
         m_gridChanged = false;
         m_host.searchFieldsChanged();

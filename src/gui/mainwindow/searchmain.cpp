@@ -315,21 +315,17 @@ void TfrmMain::openHandedOver()
         m_options.startupProject = file;
         return;
     }
-    confirmSaveBeforeOpening(file);
+    if (!confirmSaveBeforeOpening(file))
+        return; // the user stays with the project on show
     m_lifecycle->OpenProjectFile(file);
 }
 
-void TfrmMain::confirmSaveBeforeOpening(const QString &file)
+bool TfrmMain::confirmSaveBeforeOpening(const QString &file)
 {
     // Asked out of the blue, in front of whatever the user was doing: the question says which
     // file asks for the window.
-    const QString text
-        = QStringLiteral("Save Changes to Active Project before opening %1?").arg(QFileInfo(file).fileName());
-    while (m_lifecycle->isModified()) {
-        if (!m_prompter.firmQuestion(text))
-            return;
-        m_lifecycle->dxSaveProjectClick();
-    }
+    return m_lifecycle->ConfirmSave(
+        QStringLiteral("Save Changes to Active Project before opening %1?").arg(QFileInfo(file).fileName()));
 }
 
 void TfrmMain::FormActivate()
@@ -636,12 +632,14 @@ void TfrmMain::keepWay(const QString &siteId, const SiteRecipe &searchedWith, Si
     }
 }
 
-void TfrmMain::FormCloseQuery()
+bool TfrmMain::FormCloseQuery()
 {
-    m_lifecycle->ConfirmSave();
+    if (!m_lifecycle->ConfirmSave())
+        return false;
     m_memSettings = m_selection->tickedCategoryIds();
     TextLines::write(configFolder() + QStringLiteral("settings.txt"), m_memSettings);
     writeFanOutSettings();
+    return true;
 }
 
 void TfrmMain::readFanOutSettings()
@@ -675,7 +673,12 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 {
     if (!m_closeAsked) {
         m_closeAsked = true;
-        FormCloseQuery();
+        // Cancel keeps the window, and the next close asks again.
+        if (!FormCloseQuery()) {
+            m_closeAsked = false;
+            event->ignore();
+            return;
+        }
     }
     event->accept();
 }

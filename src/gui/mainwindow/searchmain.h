@@ -153,7 +153,8 @@ private:
     QWidget *buildLeftPane();
     QWidget *buildRightPane();
     void buildStatusBar();
-    void FormCloseQuery();
+    // False when the user cancelled closing.
+    bool FormCloseQuery();
     // fanout.txt in the config folder: "max_loads=N" and "max_loads_per_host=N", one a line.
     void readFanOutSettings();
     void writeFanOutSettings();
@@ -174,7 +175,7 @@ private:
     // Opens the file handed over last, unless something is open; then tries again a little later.
     void openHandedOver();
     // ConfirmSave's question, naming the file that is about to replace the project.
-    void confirmSaveBeforeOpening(const QString &file);
+    bool confirmSaveBeforeOpening(const QString &file);
     QString configFolder() const;
 
     Prompter &m_prompter;

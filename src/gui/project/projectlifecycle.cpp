@@ -48,7 +48,8 @@ void ProjectLifecycle::ensureConnection()
 
 void ProjectLifecycle::dxNewProjectClick()
 {
-    ConfirmSave();
+    if (!ConfirmSave())
+        return;
     if (m_hooks)
         m_hooks->emptyLists();
 
@@ -93,7 +94,8 @@ void ProjectLifecycle::dxNewProjectClick()
 
 void ProjectLifecycle::dxOpenProjectClick()
 {
-    ConfirmSave();
+    if (!ConfirmSave())
+        return;
     QString path = m_prompter.openFileName(QStringLiteral("Open Project"), kFilter);
     // Typed without its extension, as the file dialog lets one: the project file it names.
     if (!path.isEmpty() && !QFileInfo::exists(path) && QFileInfo::exists(path + QStringLiteral(".tdl")))
@@ -225,13 +227,22 @@ void ProjectLifecycle::SetClean()
     emit modifiedChanged(false);
 }
 
-void ProjectLifecycle::ConfirmSave()
+bool ProjectLifecycle::ConfirmSave(const QString &question)
 {
     while (m_modified) {
-        if (!m_prompter.firmQuestion(QStringLiteral("Save Changes to Active Project?")))
-            return;
-        dxSaveProjectClick();
+        switch (m_prompter.saveQuestion(
+            question.isEmpty() ? QStringLiteral("Save Changes to Active Project?") : question)) {
+        case Prompter::SaveAnswer::Cancel:
+            return false;
+        case Prompter::SaveAnswer::No:
+            return true;
+        case Prompter::SaveAnswer::Yes:
+            // A save that fails or whose file dialog is cancelled asks again.
+            dxSaveProjectClick();
+            break;
+        }
     }
+    return true;
 }
 
 void ProjectLifecycle::ShowFileName(const QString &text)
@@ -263,6 +274,7 @@ void ProjectLifecycle::dxBarApplicationMenu1ExtraPaneItemClick(int index)
     if (index < 0 || index >= m_recent.size())
         return;
     const QString path = m_recent.at(index);
-    ConfirmSave();
+    if (!ConfirmSave())
+        return;
     OpenProjectFile(path);
 }

@@ -39,7 +39,9 @@ public:
     void SaveProjectFile(const QString &path);
     void SetDirty();
     void SetClean();
-    void ConfirmSave();
+    // Asks question (by default "Save Changes to Active Project?") while the project is modified;
+    // false when the user cancelled: whatever was about to replace the project must not.
+    bool ConfirmSave(const QString &question = QString());
     void ShowFileName(const QString &text);
 
     void RefreshMRU(bool reload);

@@ -282,8 +282,8 @@ void TfrmCategories::cxDeleteClick()
     if (row < 0)
         return;
     QListWidgetItem *item = lstCategories->item(row);
-    if (!m_prompter.question(QStringLiteral("Are you sure that you want to delete \"") + item->text()
-            + QStringLiteral("\" category?")))
+    if (!m_prompter.destructiveQuestion(QStringLiteral("Are you sure that you want to delete \"")
+            + item->text() + QStringLiteral("\" category?")))
         return;
     try {
         CatalogueStore(m_db).deleteCategory(item->data(kIdRole).toString());

@@ -40,7 +40,7 @@ void SiteEditing::cxDeleteSiteClick()
     if (k < 0)
         return;
     const SiteEntry site = m_selection.sites().entry(k);
-    if (!m_prompter.question(
+    if (!m_prompter.destructiveQuestion(
             QStringLiteral("Are you sure you wish to delete \"") + site.name + QStringLiteral("\"?")))
         return;
     try {

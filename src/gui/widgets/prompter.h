@@ -15,6 +15,21 @@ public:
     // A Yes/No question where No loses something (unsaved changes): Escape and the window's close
     // box do not answer it, only Yes or No do.
     virtual bool firmQuestion(const QString &text) { return question(text); }
+    // The question before unsaved changes would be lost: Yes saves, No goes on without saving,
+    // Cancel (also Escape and the window's close box) goes back to where the user was.
+    enum class SaveAnswer
+    {
+        Yes,
+        No,
+        Cancel
+    };
+    virtual SaveAnswer saveQuestion(const QString &text)
+    {
+        return firmQuestion(text) ? SaveAnswer::Yes : SaveAnswer::No;
+    }
+    // A Yes/No question whose Yes destroys something (delete a site, abandon a learnt one): Enter
+    // alone answers No.
+    virtual bool destructiveQuestion(const QString &text) { return question(text); }
     // Empty when cancelled. filter is in Qt's form, e.g. "Tandrel (*.tdl)".
     virtual QString openFileName(const QString &title, const QString &filter) = 0;
     // Asks nothing by itself about an existing file; adds defaultSuffix to a bare name.

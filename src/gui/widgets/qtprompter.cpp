@@ -136,6 +136,33 @@ bool QtPrompter::firmQuestion(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+Prompter::SaveAnswer QtPrompter::saveQuestion(const QString &text)
+{
+    const Asking asking(m_asking);
+    QMessageBox box(QMessageBox::Question, title(), shownMessage(text),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
+    useFlatIcon(box, QMessageBox::Question);
+    box.setDefaultButton(QMessageBox::Yes);
+    // Escape and the close box take the user back: nothing is lost, nothing happens.
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return SaveAnswer::Yes;
+    case QMessageBox::No:
+        return SaveAnswer::No;
+    default:
+        return SaveAnswer::Cancel;
+    }
+}
+
+bool QtPrompter::destructiveQuestion(const QString &text)
+{
+    const Asking asking(m_asking);
+    return showBox(m_parent, QMessageBox::Question, title(), text, QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
 QString QtPrompter::openFileName(const QString &caption, const QString &filter)
 {
     const Asking asking(m_asking);

@@ -25,6 +25,8 @@ public:
     void information(const QString &text) override;
     bool question(const QString &text) override;
     bool firmQuestion(const QString &text) override;
+    SaveAnswer saveQuestion(const QString &text) override;
+    bool destructiveQuestion(const QString &text) override;
     QString openFileName(const QString &title, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &filter, const QString &defaultSuffix) override;
     bool getText(const QString &title, const QString &label, QString &text) override;

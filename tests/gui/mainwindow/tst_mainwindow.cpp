@@ -288,6 +288,13 @@ void TestMainWindow::quitKeyAsksAboutUnsavedChanges()
     TfrmMain &w = startSearch();
     w.SetDirty();
     m_h->prompter.clear();
+    // Cancel: the window stays, with its changes, and the next quit asks again.
+    m_h->prompter.cancels = 1;
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_h->prompter.shown, QStringList { QStringLiteral("Save Changes to Active Project?") });
+    QVERIFY(w.isVisible());
+    QVERIFY(w.lifecycle().isModified());
+    m_h->prompter.clear();
     m_h->prompter.answers << false;
     QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(m_h->prompter.shown, QStringList { QStringLiteral("Save Changes to Active Project?") });

@@ -65,6 +65,8 @@ private slots:
     void openMissingFileDropsItFromTheRecentList();
     void openABAOrdersTheRecentList();
     void openTakesANameTypedWithoutItsExtension();
+    void cancelOnTheSaveQuestionKeepsTheProject_data();
+    void cancelOnTheSaveQuestionKeepsTheProject();
     void openRejectsFilesThatAreNotProjects_data();
     void openRejectsFilesThatAreNotProjects();
     void openUpgradesOlderProjectWithoutMarkingIt();
@@ -243,6 +245,38 @@ void TestLifecycle::openTakesANameTypedWithoutItsExtension()
     QCOMPARE(m_life->projectFileName(), shop);
     QCOMPARE(workingCategories(), QStringLiteral("General,InShop"));
     QVERIFY(m_prompter->shown.isEmpty());
+}
+
+void TestLifecycle::cancelOnTheSaveQuestionKeepsTheProject_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("New Project") << QStringLiteral("new");
+    QTest::newRow("Open Project") << QStringLiteral("open");
+    QTest::newRow("a recent project") << QStringLiteral("recent");
+}
+
+void TestLifecycle::cancelOnTheSaveQuestionKeepsTheProject()
+{
+    QFETCH(QString, command);
+    const QString other
+        = ProjectFixture::create(m_dir->filePath(QStringLiteral("other.tdl")), { QStringLiteral("InOther") });
+    m_life->OpenProjectFile(other);
+    m_life->dxNewProjectClick();
+    m_db->execute(QStringLiteral("INSERT INTO categories (Category) VALUES ('Unsaved')"));
+    m_life->SetDirty();
+    m_prompter->clear();
+    m_prompter->cancels = 1;
+    m_prompter->fileNames << other; // never asked for: the command ends at Cancel
+    if (command == QLatin1String("new"))
+        m_life->dxNewProjectClick();
+    else if (command == QLatin1String("open"))
+        m_life->dxOpenProjectClick();
+    else
+        m_life->dxBarApplicationMenu1ExtraPaneItemClick(0);
+    QCOMPARE(m_prompter->shown, QStringList { QStringLiteral("Save Changes to Active Project?") });
+    QCOMPARE(m_prompter->fileNames.size(), 1);
+    QVERIFY(m_life->isModified());
+    QCOMPARE(workingCategories(), QStringLiteral("General,Unsaved"));
 }
 
 void TestLifecycle::openABAOrdersTheRecentList()

@@ -55,6 +55,49 @@ private slots:
         QVERIFY(survived);
     }
 
+    // Before unsaved changes would go: Escape and the close box are Cancel, and so is the button.
+    void saveQuestionCanBeCancelled_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Escape") << QStringLiteral("escape") << int(Prompter::SaveAnswer::Cancel);
+        QTest::newRow("close box") << QStringLiteral("close") << int(Prompter::SaveAnswer::Cancel);
+        QTest::newRow("Enter") << QStringLiteral("enter") << int(Prompter::SaveAnswer::Yes);
+        QTest::newRow("No") << QStringLiteral("no") << int(Prompter::SaveAnswer::No);
+    }
+
+    void saveQuestionCanBeCancelled()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, expected);
+        QtPrompter prompter;
+        QTimer::singleShot(0, [how] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (how == QLatin1String("escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (how == QLatin1String("close"))
+                box->close();
+            else if (how == QLatin1String("enter"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                box->button(QMessageBox::No)->click();
+        });
+        QCOMPARE(int(prompter.saveQuestion(QStringLiteral("Save Changes to Active Project?"))), expected);
+    }
+
+    // Enter alone must not delete anything.
+    void destructiveQuestionDefaultsToNo()
+    {
+        QtPrompter prompter;
+        QTimer::singleShot(0, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(prompter.destructiveQuestion(QStringLiteral("Delete site A?")), false);
+    }
+
     void ordinaryQuestionTakesEscapeAsNo()
     {
         QtPrompter prompter;
