@@ -418,7 +418,7 @@ void TfrmAddWebsite::bCancelClick()
     close();
 }
 
-QString TfrmAddWebsite::learntRequestText() const
+QString TfrmAddWebsite::learntRequestText(PasswordDisplay passwords) const
 {
     QVector<FieldValue> fields;
     try {
@@ -428,13 +428,14 @@ QString TfrmAddWebsite::learntRequestText() const
         // Without the fields the preview is left out; the templates read as well without it.
     }
     const SiteRecipe recipe = m_session->learntRecipe();
-    return describeLearntRequest(recipe, !m_session->learntForm().charset.isEmpty(), fields)
+    return describeLearntRequest(recipe, !m_session->learntForm().charset.isEmpty(), fields, passwords,
+               m_ui.txtPassword->text())
         + QLatin1Char('\n') + describeReplayWay(recipe);
 }
 
 void TfrmAddWebsite::bShowRequestClick()
 {
-    showLearntRequest(this, learntRequestText());
+    showLearntRequest(this, learntRequestText(), learntRequestText(PasswordDisplay::Shown));
 }
 
 bool TfrmAddWebsite::FormCloseQuery()

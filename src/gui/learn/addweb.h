@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recipe/recipedescription.h"
 #include "gui/learn/addwebsiteui.h"
 #include "gui/learn/learningsession.h"
 #include "gui/web/browser.h"
@@ -75,8 +76,9 @@ public:
     QString loginAddress() const { return m_session->loginAddress(); }
     QString loginBody() const { return m_session->loginBody(); }
     Step step() const { return m_step; }
-    // The learnt request in readable form, as "Show Request..." shows it.
-    QString learntRequestText() const;
+    // The learnt request in readable form, as "Show Request..." shows it (its login's password
+    // masked, unless passwords says Shown).
+    QString learntRequestText(PasswordDisplay passwords = PasswordDisplay::Masked) const;
     Browser *browser() const { return m_browser; }
     KeywordGrid *keywordGrid() const { return m_ui.grid; }
 

@@ -252,7 +252,7 @@ SiteRecipe TfrmEditSite::editedRecipe() const
     return recipe;
 }
 
-QString TfrmEditSite::requestText() const
+QString TfrmEditSite::requestText(PasswordDisplay passwords) const
 {
     QVector<FieldValue> fields;
     try {
@@ -262,12 +262,13 @@ QString TfrmEditSite::requestText() const
         // Without the fields the preview is left out; the templates read as well without it.
     }
     const SiteRecipe recipe = editedRecipe();
-    return describeLearntRequest(recipe, true, fields) + QLatin1Char('\n') + describeReplayWay(recipe);
+    return describeLearntRequest(recipe, true, fields, passwords) + QLatin1Char('\n')
+        + describeReplayWay(recipe);
 }
 
 void TfrmEditSite::bShowRequestClick()
 {
-    showLearntRequest(this, requestText());
+    showLearntRequest(this, requestText(), requestText(PasswordDisplay::Shown));
 }
 
 void TfrmEditSite::bCancelClick()

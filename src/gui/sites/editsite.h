@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recipe/recipedescription.h"
 #include "core/recipe/siterecipe.h"
 
 #include <QDialog>
@@ -35,8 +36,9 @@ public:
     int tag() const { return m_tag; }
 
     // The request as the boxes hold it now, in readable form, with the site's charset and the exact
-    // request for a sample term: what "Show Request..." shows.
-    QString requestText() const;
+    // request for a sample term: what "Show Request..." shows (the login's password masked, unless
+    // passwords says Shown).
+    QString requestText(PasswordDisplay passwords = PasswordDisplay::Masked) const;
     void bShowRequestClick();
 
     // The way the way box holds, as stored (SiteRecipe::modeText), and whether the site's facts

@@ -279,6 +279,7 @@ void TestAddWebsite::learnsAndSaves()
     const QString text
         = shown->findChild<QPlainTextEdit *>(QStringLiteral("txtLearntRequest"))->toPlainText();
     shown->close();
+    QVERIFY2(!text.contains(QStringLiteral("s3cret")), qPrintable(text)); // the login's password is masked
     QVERIFY2(text.contains(QStringLiteral("Address:  ") + row.at(1) + QLatin1Char('\n')), qPrintable(text));
     QCOMPARE(
         text.contains(QStringLiteral("Body:     ") + row.at(2) + QLatin1Char('\n')), !row.at(2).isEmpty());

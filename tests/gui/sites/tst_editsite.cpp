@@ -122,7 +122,8 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
     EditingHarness h({ QStringLiteral("Books") },
         { { QStringLiteral("Alpha"), 2, QStringLiteral("http://a.test/find"),
             QStringLiteral("q=[ZPQ-SEARCH-TERM]&x=1") } });
-    h.db().execute(QStringLiteral("UPDATE sites SET login_site_url = 'http://a.test/login'"));
+    h.db().execute(
+        QStringLiteral("UPDATE sites SET login_site_url = 'http://a.test/login?user=me&password=s%40fe'"));
     SiteExtras extras(h.db());
     SiteRecipe stored;
     stored.charset = QStringLiteral("windows-1251");
@@ -131,6 +132,7 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
     h.selectSite(QStringLiteral("Alpha"));
 
     QString text;
+    QString revealed;
     h.editing().setShowModal([&](QDialog &dialog) {
         dialog.show();
         // An edit not saved yet is what the window shows: the boxes as they will be sent.
@@ -141,6 +143,13 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
         auto *textBox = shown->findChild<QPlainTextEdit *>(QStringLiteral("txtLearntRequest"));
         QVERIFY(textBox && textBox->isReadOnly());
         text = textBox->toPlainText();
+        // The password is masked until Show Password, which shows it and then hides it again.
+        auto *showPassword = shown->findChild<QPushButton *>(QStringLiteral("btnShowPassword"));
+        QVERIFY(showPassword);
+        showPassword->click();
+        revealed = textBox->toPlainText();
+        showPassword->click();
+        QCOMPARE(textBox->toPlainText(), text);
         shown->close();
         h.prompter.answers << true;
         h.editSite().bCancelClick();
@@ -148,9 +157,15 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
     h.editing().cxEditSiteClick();
     QVERIFY(text.contains(QStringLiteral("Body:     q=[ZPQ-SEARCH-TERM]&lang=ru\n")));
     QVERIFY(text.contains(QStringLiteral("Charset:  windows-1251\n")));
-    QVERIFY(text.contains(QStringLiteral("Login step (sent before the search in every search run)\n"
-                                         "  Method:   GET\n"
-                                         "  Address:  http://a.test/login\n")));
+    QVERIFY2(text.contains(QStringLiteral(
+                 "Login step (sent before the search in every search run)\n"
+                 "  Method:   GET\n"
+                 "  Address:  http://a.test/login?user=me&password=\u2022\u2022\u2022\u2022\n")),
+        qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("s%40fe")));
+    QCOMPARE(revealed,
+        QString(text).replace(
+            QStringLiteral("password=\u2022\u2022\u2022\u2022"), QStringLiteral("password=s%40fe")));
     QVERIFY2(text.contains(QStringLiteral("  POST http://a.test/find\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\n  q=red+shoes&lang=ru\n")), qPrintable(text));
     QVERIFY2(
