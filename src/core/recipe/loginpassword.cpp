@@ -1,5 +1,8 @@
 #include "core/recipe/loginpassword.h"
 
+#include "core/recipe/charsetencoding.h"
+#include "core/recipe/formencoding.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -27,11 +30,16 @@ QStringList nameWords(const QString &name)
     return words;
 }
 
-QString formDecode(QStringView piece)
+QByteArray formBytes(QStringView piece)
 {
     QByteArray bytes = piece.toUtf8();
     bytes.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+    return QByteArray::fromPercentEncoding(bytes);
+}
+
+QString formDecode(QStringView piece)
+{
+    return QString::fromUtf8(formBytes(piece));
 }
 
 // The query of an address as a range of it: after the first "?", up to a "#".
@@ -45,6 +53,19 @@ void queryRange(const QString &address, qsizetype *start, qsizetype *end)
     *start = question + 1;
     const qsizetype hash = address.indexOf(QLatin1Char('#'), *start);
     *end = hash < 0 ? address.size() : hash;
+}
+
+// Calls found(text, offset, spans) for the address (its query from offset) and for the body, with
+// the password values there.
+template <typename Found>
+void forEachPasswordValue(const LoginRequest &request, const QString &typedPassword, Found found)
+{
+    qsizetype queryStart = 0;
+    qsizetype queryEnd = 0;
+    queryRange(request.address, &queryStart, &queryEnd);
+    found(request.address, queryStart,
+        passwordValues(request.address.mid(queryStart, queryEnd - queryStart), typedPassword));
+    found(request.body, 0, passwordValues(request.body, typedPassword));
 }
 
 QString replaceSpans(QString text, const QVector<PasswordSpan> &spans, qsizetype offset, const QString &with)
@@ -70,8 +91,12 @@ bool isPasswordFieldName(const QString &name)
     return false;
 }
 
-QVector<PasswordSpan> passwordValues(
-    const QString &encoded, const QString &typedPassword, const QString &skipValue)
+QString encodedPasswordToken()
+{
+    return formEncode(kPasswordToken);
+}
+
+QVector<PasswordSpan> passwordValues(const QString &encoded, const QString &typedPassword)
 {
     QVector<PasswordSpan> spans;
     qsizetype start = 0;
@@ -83,9 +108,10 @@ QVector<PasswordSpan> passwordValues(
         const qsizetype equals = field.indexOf(QLatin1Char('='));
         if (equals >= 0 && equals + 1 < field.size()) {
             const QStringView value = field.mid(equals + 1);
-            const bool isPassword = (!typedPassword.isEmpty() && formDecode(value) == typedPassword)
+            const QString decoded = formDecode(value);
+            const bool isPassword = (!typedPassword.isEmpty() && decoded == typedPassword)
                 || isPasswordFieldName(formDecode(field.left(equals)));
-            if (isPassword && (skipValue.isEmpty() || value != skipValue))
+            if (isPassword && decoded != kPasswordToken)
                 spans.append({ start + equals + 1, value.size() });
         }
         start = end + 1;
@@ -93,14 +119,60 @@ QVector<PasswordSpan> passwordValues(
     return spans;
 }
 
-LoginRequest replacePasswords(const LoginRequest &request, const QString &replacement,
-    const QString &typedPassword, const QString &skipValue)
+LoginRequest replacePasswords(
+    const LoginRequest &request, const QString &replacement, const QString &typedPassword)
 {
-    qsizetype queryStart = 0;
-    qsizetype queryEnd = 0;
-    queryRange(request.address, &queryStart, &queryEnd);
-    const QVector<PasswordSpan> inQuery
-        = passwordValues(request.address.mid(queryStart, queryEnd - queryStart), typedPassword, skipValue);
-    return { replaceSpans(request.address, inQuery, queryStart, replacement),
-        replaceSpans(request.body, passwordValues(request.body, typedPassword, skipValue), 0, replacement) };
+    LoginRequest replaced;
+    QString *into = &replaced.address;
+    forEachPasswordValue(request, typedPassword,
+        [&into, &replacement, &replaced](
+            const QString &text, qsizetype offset, const QVector<PasswordSpan> &spans) {
+            *into = replaceSpans(text, spans, offset, replacement);
+            into = &replaced.body;
+        });
+    return replaced;
+}
+
+bool holdsClearPassword(const LoginRequest &request, const QString &typedPassword)
+{
+    bool holds = false;
+    forEachPasswordValue(
+        request, typedPassword, [&holds](const QString &, qsizetype, const QVector<PasswordSpan> &spans) {
+            holds = holds || !spans.isEmpty();
+        });
+    return holds;
+}
+
+bool holdsPasswordToken(const LoginRequest &request)
+{
+    const QString encoded = encodedPasswordToken();
+    return request.address.contains(encoded) || request.body.contains(encoded)
+        || request.address.contains(kPasswordToken) || request.body.contains(kPasswordToken);
+}
+
+std::optional<TakenPassword> takePassword(
+    const LoginRequest &request, const QString &charset, const QString &typedPassword)
+{
+    QStringList values;
+    forEachPasswordValue(request, typedPassword,
+        [&values](const QString &text, qsizetype offset, const QVector<PasswordSpan> &spans) {
+            for (const PasswordSpan &span : spans)
+                values << text.mid(offset + span.start, span.length);
+        });
+    values.removeDuplicates();
+    if (values.size() != 1)
+        return std::nullopt;
+    return TakenPassword { replacePasswords(request, encodedPasswordToken(), typedPassword),
+        formDecodeIn(formBytes(values.first()), charset) };
+}
+
+LoginRequest fillPassword(const LoginRequest &request, const QString &password, const QString &charset)
+{
+    const QString encoded = formEncodeIn(password, charset);
+    LoginRequest filled = request;
+    for (QString *text : { &filled.address, &filled.body }) {
+        text->replace(encodedPasswordToken(), encoded);
+        text->replace(kPasswordToken, encoded);
+    }
+    return filled;
 }

@@ -13,6 +13,7 @@
 #include "gui/learn/keywordgrid.h"
 #include "gui/web/replaywaycheck.h"
 #include "gui/widgets/browsertoolbar.h"
+#include "gui/widgets/loginsecrets.h"
 #include "gui/widgets/prompter.h"
 
 #include <QComboBox>
@@ -387,6 +388,7 @@ void TfrmAddWebsite::bOKClick()
     // A search learnt from a form is replayed in the form's charset and enctype; one learnt by
     // typing, or that may have to be typed, keeps where and how the user typed.
     site.withExtras = !m_session->learntForm().charset.isEmpty() || !m_session->typingRecord().isEmpty();
+    const QString typedPassword = m_ui.txtPassword->text();
     m_session->forgetLogin();
     m_ui.labLoginInfo->hide();
     QString id;
@@ -394,6 +396,8 @@ void TfrmAddWebsite::bOKClick()
     try {
         CatalogueStore store(m_db);
         id = store.addSite(site);
+        if (m_secrets && site.recipe.hasLogin())
+            m_secrets->moveToStore({ id }, typedPassword);
         stored = store.recipe(id);
     } catch (const DatabaseError &error) {
         m_session->stopCheck();

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStringList>
 
+class LoginSecrets;
+
 class AddWebsiteHost;
 class Database;
 class KeywordGrid;
@@ -42,6 +44,8 @@ public:
     TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory browserFactory,
         const QString &workingCopyPath, AddWebsiteHost &host, QWidget *parent = nullptr);
     ~TfrmAddWebsite() override;
+    // Where Save moves the password of the site's login (none: it stays in the login). Not owned.
+    void setLoginSecrets(LoginSecrets *secrets) { m_secrets = secrets; }
 
     // The "Add Website" command: prepare(), show the dialog modally and maximised, and after a
     // successful save let the host rebuild its lists (AddWebsiteHost::siteAdded). True when a site
@@ -122,6 +126,7 @@ private:
 
     Database &m_db;
     Prompter &m_prompter;
+    LoginSecrets *m_secrets = nullptr;
     BrowserFactory m_browserFactory;
     QString m_workingCopyPath;
     AddWebsiteHost &m_host;

@@ -7,6 +7,7 @@
 #include "core/store/databaseerror.h"
 #include "core/store/databasemessages.h"
 #include "core/store/sitelistmodel.h"
+#include "gui/widgets/loginsecrets.h"
 #include "gui/widgets/prompter.h"
 
 #include <QBoxLayout>
@@ -220,6 +221,9 @@ void TfrmEditSite::bOKClick()
         CatalogueStore(m_db).updateSite(m_siteId, site);
         m_storedWay = site.recipe.way;
         m_recipe = site.recipe;
+        // A password typed into the login boxes goes to the secret store.
+        if (m_secrets)
+            m_secrets->moveToStore({ m_siteId });
     } catch (const DatabaseError &e) {
         m_prompter.warning(DatabaseMessages::writeError(e.message()));
         return;

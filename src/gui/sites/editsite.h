@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QStringList>
 
+class LoginSecrets;
+
 class Database;
 class Prompter;
 struct SiteEntry;
@@ -26,6 +28,8 @@ class TfrmEditSite final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmEditSite)
 
 public:
+    // Where Save moves a password typed into the login boxes (none: it stays there). Not owned.
+    void setLoginSecrets(LoginSecrets *secrets) { m_secrets = secrets; }
     // db and prompter must outlive the dialog.
     TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent = nullptr);
 
@@ -68,6 +72,7 @@ private:
 
     Database &m_db;
     Prompter &m_prompter;
+    LoginSecrets *m_secrets = nullptr;
     int m_tag = 0;
     bool m_filling = false;
     QString m_siteId;

@@ -12,6 +12,10 @@ private slots:
     void passwordFieldNames();
     void passwordsReplaced_data();
     void passwordsReplaced();
+    void passwordTakenOutAndFilledIn_data();
+    void passwordTakenOutAndFilledIn();
+    void clearPasswordsFound_data();
+    void clearPasswordsFound();
 };
 
 void TestLoginPassword::passwordFieldNames_data()
@@ -89,6 +93,107 @@ void TestLoginPassword::passwordsReplaced()
     const LoginRequest replaced = replacePasswords({ address, body }, QStringLiteral("*"), typed);
     QCOMPARE(replaced.address, expectedAddress);
     QCOMPARE(replaced.body, expectedBody);
+}
+
+void TestLoginPassword::passwordTakenOutAndFilledIn_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("keptAddress"); // empty: nothing is taken out
+    QTest::addColumn<QString>("keptBody");
+    QTest::addColumn<QString>("password");
+
+    const QString a = QStringLiteral("http://a.test/login");
+    const QString token = QStringLiteral("%5BZPQ-PASSWORD%5D");
+    QTest::newRow("body, decoded") << a << "user=me&password=p%40ss+w%C3%B6rd&go=1"
+                                   << "UTF-8"
+                                   << "" << a << "user=me&password=" + token + "&go=1"
+                                   << "p@ss w\u00f6rd";
+    QTest::newRow("query, under the typed password's field") << a + "?u=me&k=abc&x=1"
+                                                             << ""
+                                                             << "UTF-8"
+                                                             << "abc" << a + "?u=me&k=" + token + "&x=1"
+                                                             << ""
+                                                             << "abc";
+    QTest::newRow("in the form's charset") << a << "pwd=w%F6rd"
+                                           << "windows-1252"
+                                           << "" << a << "pwd=" + token << "w\u00f6rd";
+    QTest::newRow("one password in two fields")
+        << a << "password=abc&password_confirm=abc"
+        << "UTF-8"
+        << "" << a << "password=" + token + "&password_confirm=" + token << "abc";
+    QTest::newRow("two passwords: left as they are") << a << "old_password=abc&new_password=xyz"
+                                                     << "UTF-8"
+                                                     << ""
+                                                     << ""
+                                                     << ""
+                                                     << "";
+    QTest::newRow("no password") << a << "user=me"
+                                 << "UTF-8"
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("already the token") << a << "password=" + token << "UTF-8"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "";
+}
+
+void TestLoginPassword::passwordTakenOutAndFilledIn()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, body);
+    QFETCH(QString, charset);
+    QFETCH(QString, typed);
+    QFETCH(QString, keptAddress);
+    QFETCH(QString, keptBody);
+    QFETCH(QString, password);
+
+    const std::optional<TakenPassword> taken = takePassword({ address, body }, charset, typed);
+    QCOMPARE(taken.has_value(), !keptAddress.isEmpty());
+    if (!taken)
+        return;
+    QCOMPARE(taken->login.address, keptAddress);
+    QCOMPARE(taken->login.body, keptBody);
+    QCOMPARE(taken->password, password);
+    QVERIFY(holdsPasswordToken(taken->login));
+    QVERIFY(!holdsClearPassword(taken->login, typed));
+    // Filled in again, the login is sent as it was learnt.
+    const LoginRequest filled = fillPassword(taken->login, taken->password, charset);
+    QCOMPARE(filled.address, address);
+    QCOMPARE(filled.body, body);
+}
+
+void TestLoginPassword::clearPasswordsFound_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("clear");
+    QTest::addColumn<bool>("token");
+    const QString a = QStringLiteral("http://a.test/login");
+    QTest::newRow("password in the body") << a << "user=me&passwd=x" << true << false;
+    QTest::newRow("password in the query") << a + "?user=me&pass=x"
+                                           << "" << true << false;
+    QTest::newRow("token, encoded") << a << "user=me&passwd=%5BZPQ-PASSWORD%5D" << false << true;
+    QTest::newRow("token, as typed into Edit Site") << a << "user=me&passwd=[ZPQ-PASSWORD]" << false << true;
+    QTest::newRow("token and a clear password") << a + "?pin=1&pwd=x"
+                                                << "password=%5BZPQ-PASSWORD%5D" << true << true;
+    QTest::newRow("no password field") << a << "user=me&remember=1" << false << false;
+    QTest::newRow("empty password") << a << "user=me&password=" << false << false;
+}
+
+void TestLoginPassword::clearPasswordsFound()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, body);
+    QFETCH(bool, clear);
+    QFETCH(bool, token);
+    QCOMPARE(holdsClearPassword({ address, body }), clear);
+    QCOMPARE(holdsPasswordToken({ address, body }), token);
 }
 
 QTEST_MAIN(TestLoginPassword)
