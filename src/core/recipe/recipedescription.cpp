@@ -1,5 +1,7 @@
 #include "core/recipe/recipedescription.h"
 
+#include "core/recipe/loginpassword.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,8 +41,8 @@ QString requestLines(const QString &address, const QString &body)
 
 } // namespace
 
-QString describeLearntRequest(
-    const SiteRecipe &request, bool charsetKnown, const QVector<FieldValue> &previewFields)
+QString describeLearntRequest(const SiteRecipe &request, bool charsetKnown,
+    const QVector<FieldValue> &previewFields, PasswordDisplay passwords, const QString &typedPassword)
 {
     QString text = QStringLiteral("Search request\n");
     text += requestLines(request.addressTemplate, request.bodyTemplate);
@@ -52,7 +54,10 @@ QString describeLearntRequest(
         text += QStringLiteral("\nLogin step: none\n");
     } else {
         text += QStringLiteral("\nLogin step (sent before the search in every search run)\n");
-        text += requestLines(request.loginAddress, request.loginBody);
+        LoginRequest login { request.loginAddress, request.loginBody };
+        if (passwords == PasswordDisplay::Masked)
+            login = replacePasswords(login, kMaskedPassword, typedPassword);
+        text += requestLines(login.address, login.body);
     }
 
     if (!previewFields.isEmpty()) {

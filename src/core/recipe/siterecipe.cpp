@@ -99,7 +99,8 @@ bool SiteRecipe::operator==(const SiteRecipe &other) const
 {
     return addressTemplate == other.addressTemplate && bodyTemplate == other.bodyTemplate
         && post == other.post && loginAddress == other.loginAddress && loginBody == other.loginBody
-        && charset == other.charset && enctype == other.enctype && formPage == other.formPage
-        && formLocator == other.formLocator && volatileFields == other.volatileFields
-        && typing == other.typing && resultTitle == other.resultTitle && way == other.way;
+        && loginSecret == other.loginSecret && charset == other.charset && enctype == other.enctype
+        && formPage == other.formPage && formLocator == other.formLocator
+        && volatileFields == other.volatileFields && typing == other.typing
+        && resultTitle == other.resultTitle && way == other.way;
 }

@@ -30,6 +30,9 @@ struct SiteRecipe
     // The login request sent before every search; none when the address is empty.
     QString loginAddress;
     QString loginBody;
+    // The key of the login's password in the desktop's secret store, when the login holds the
+    // token in its place (loginpassword.h); empty when the password, if any, is in the login itself.
+    QString loginSecret;
     QString charset = QStringLiteral("UTF-8");
     QString enctype = QStringLiteral("application/x-www-form-urlencoded");
     // The page the learnt form came from, how to find the form there again (JSON {id, name,

@@ -5,6 +5,7 @@ target_sources(korvalt_core PRIVATE
     core/recipe/formentries.cpp core/recipe/formentries.h
     core/recipe/launchpage.cpp core/recipe/launchpage.h
     core/recipe/learner.cpp core/recipe/learner.h
+    core/recipe/loginpassword.cpp core/recipe/loginpassword.h
     core/recipe/recipedescription.cpp core/recipe/recipedescription.h
     core/recipe/requestbuilder.cpp core/recipe/requestbuilder.h
     core/recipe/resultcheck.cpp core/recipe/resultcheck.h

@@ -17,7 +17,7 @@ QVariant textOrNull(const QString &text)
 // Every column but the key: a table that lacks one (from before it was added, or made by hand) gets
 // it.
 const char *const kColumns[] = { "charset", "form_page", "replay_mode", "enctype", "form_locator",
-    "volatile_fields", "typing", "result_title" };
+    "volatile_fields", "typing", "result_title", "secret_ref" };
 
 QString namesToJson(const QStringList &names)
 {
@@ -103,6 +103,8 @@ void SiteExtras::apply(const ResultTable &row, SiteRecipe &extras)
         extras.typing = TypingRecord::fromJson(row.text(QStringLiteral("typing")));
     if (has("result_title"))
         extras.resultTitle = row.text(QStringLiteral("result_title"));
+    if (has("secret_ref"))
+        extras.loginSecret = row.text(QStringLiteral("secret_ref"));
 }
 
 void SiteExtras::write(qint64 siteId, const SiteRecipe &extras)
@@ -110,17 +112,27 @@ void SiteExtras::write(qint64 siteId, const SiteRecipe &extras)
     ensureTable();
     m_db.execute(
         QStringLiteral("INSERT INTO site_extras (site_id, charset, form_page, replay_mode, enctype, "
-                       "form_locator, volatile_fields, typing, result_title) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
+                       "form_locator, volatile_fields, typing, result_title, secret_ref) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
                        "ON CONFLICT (site_id) DO UPDATE SET "
                        "charset = excluded.charset, form_page = excluded.form_page, "
                        "replay_mode = excluded.replay_mode, enctype = excluded.enctype, "
                        "form_locator = excluded.form_locator, volatile_fields = excluded.volatile_fields, "
-                       "typing = excluded.typing, result_title = excluded.result_title"),
+                       "typing = excluded.typing, result_title = excluded.result_title, "
+                       "secret_ref = excluded.secret_ref"),
         { siteId, textOrNull(extras.charset), textOrNull(extras.formPage),
             textOrNull(SiteRecipe::modeText(extras.way)), textOrNull(extras.enctype),
             textOrNull(extras.formLocator), textOrNull(namesToJson(extras.volatileFields)),
-            textOrNull(extras.typing.toJson()), textOrNull(extras.resultTitle) });
+            textOrNull(extras.typing.toJson()), textOrNull(extras.resultTitle),
+            textOrNull(extras.loginSecret) });
+}
+
+void SiteExtras::writeLoginSecret(qint64 siteId, const QString &key)
+{
+    ensureTable();
+    m_db.execute(QStringLiteral("INSERT INTO site_extras (site_id, secret_ref) VALUES (?1, ?2) "
+                                "ON CONFLICT (site_id) DO UPDATE SET secret_ref = excluded.secret_ref"),
+        { siteId, textOrNull(key) });
 }
 
 void SiteExtras::remove(qint64 siteId)

@@ -25,7 +25,7 @@ public:
     static constexpr const char *kCreateTable
         = "CREATE TABLE IF NOT EXISTS site_extras (site_id INTEGER PRIMARY KEY, charset TEXT, "
           "form_page TEXT, replay_mode TEXT, enctype TEXT, form_locator TEXT, volatile_fields TEXT, "
-          "typing TEXT, result_title TEXT)";
+          "typing TEXT, result_title TEXT, secret_ref TEXT)";
     explicit SiteExtras(Database &db)
         : m_db(db)
     {
@@ -43,6 +43,8 @@ public:
     // Inserts or replaces the site's row from the recipe's extra part, creating the table when
     // missing. An empty text is stored as NULL and reads back as its default.
     void write(qint64 siteId, const SiteRecipe &recipe);
+    // Sets the site's secret_ref (SiteRecipe::loginSecret) alone, making its row when it has none.
+    void writeLoginSecret(qint64 siteId, const QString &key);
     void remove(qint64 siteId);
     // Drops the rows whose site is gone.
     void removeOrphans();

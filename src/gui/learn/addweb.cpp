@@ -13,6 +13,7 @@
 #include "gui/learn/keywordgrid.h"
 #include "gui/web/replaywaycheck.h"
 #include "gui/widgets/browsertoolbar.h"
+#include "gui/widgets/loginsecrets.h"
 #include "gui/widgets/prompter.h"
 
 #include <QComboBox>
@@ -411,6 +412,7 @@ void TfrmAddWebsite::bOKClick()
     // A search learnt from a form is replayed in the form's charset and enctype; one learnt by
     // typing, or that may have to be typed, keeps where and how the user typed.
     site.withExtras = !m_session->learntForm().charset.isEmpty() || !m_session->typingRecord().isEmpty();
+    const QString typedPassword = m_ui.txtPassword->text();
     m_session->forgetLogin();
     m_ui.labLoginInfo->hide();
     QString id;
@@ -418,6 +420,8 @@ void TfrmAddWebsite::bOKClick()
     try {
         CatalogueStore store(m_db);
         id = store.addSite(site);
+        if (m_secrets && site.recipe.hasLogin())
+            m_secrets->moveToStore({ id }, typedPassword);
         stored = store.recipe(id);
     } catch (const DatabaseError &error) {
         m_session->stopCheck();
@@ -442,7 +446,7 @@ void TfrmAddWebsite::bCancelClick()
     close();
 }
 
-QString TfrmAddWebsite::learntRequestText() const
+QString TfrmAddWebsite::learntRequestText(PasswordDisplay passwords) const
 {
     QVector<FieldValue> fields;
     try {
@@ -452,13 +456,14 @@ QString TfrmAddWebsite::learntRequestText() const
         // Without the fields the preview is left out; the templates read as well without it.
     }
     const SiteRecipe recipe = m_session->learntRecipe();
-    return describeLearntRequest(recipe, !m_session->learntForm().charset.isEmpty(), fields)
+    return describeLearntRequest(recipe, !m_session->learntForm().charset.isEmpty(), fields, passwords,
+               m_ui.txtPassword->text())
         + QLatin1Char('\n') + describeReplayWay(recipe);
 }
 
 void TfrmAddWebsite::bShowRequestClick()
 {
-    showLearntRequest(this, learntRequestText());
+    showLearntRequest(this, learntRequestText(), learntRequestText(PasswordDisplay::Shown));
 }
 
 bool TfrmAddWebsite::FormCloseQuery()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recipe/recipedescription.h"
 #include "gui/learn/addwebsiteui.h"
 #include "gui/learn/learningsession.h"
 #include "gui/web/browser.h"
@@ -7,6 +8,8 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+
+class LoginSecrets;
 
 class AddWebsiteHost;
 class Database;
@@ -41,6 +44,8 @@ public:
     TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory browserFactory,
         const QString &workingCopyPath, AddWebsiteHost &host, QWidget *parent = nullptr);
     ~TfrmAddWebsite() override;
+    // Where Save moves the password of the site's login (none: it stays in the login). Not owned.
+    void setLoginSecrets(LoginSecrets *secrets) { m_secrets = secrets; }
 
     // The "Add Website" command: prepare(), show the dialog modally and maximised, and after a
     // successful save let the host rebuild its lists (AddWebsiteHost::siteAdded). True when a site
@@ -75,8 +80,9 @@ public:
     QString loginAddress() const { return m_session->loginAddress(); }
     QString loginBody() const { return m_session->loginBody(); }
     Step step() const { return m_step; }
-    // The learnt request in readable form, as "Show Request..." shows it.
-    QString learntRequestText() const;
+    // The learnt request in readable form, as "Show Request..." shows it (its login's password
+    // masked, unless passwords says Shown).
+    QString learntRequestText(PasswordDisplay passwords = PasswordDisplay::Masked) const;
     Browser *browser() const { return m_browser; }
     KeywordGrid *keywordGrid() const { return m_ui.grid; }
 
@@ -120,6 +126,7 @@ private:
 
     Database &m_db;
     Prompter &m_prompter;
+    LoginSecrets *m_secrets = nullptr;
     BrowserFactory m_browserFactory;
     QString m_workingCopyPath;
     AddWebsiteHost &m_host;

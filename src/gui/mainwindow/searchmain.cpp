@@ -18,10 +18,12 @@
 #include "gui/sites/editsite.h"
 #include "gui/sites/siteediting.h"
 #include "gui/sites/sitetesting.h"
+#include "gui/web/keychainsecretstore.h"
 #include "gui/web/replaywaycheck.h"
 #include "gui/widgets/browsertoolbar.h"
 #include "gui/widgets/documentwindow.h"
 #include "gui/widgets/keyboardstate.h"
+#include "gui/widgets/loginsecrets.h"
 #include "gui/widgets/pagelauncher.h"
 #include "gui/widgets/prompter.h"
 #include "gui/widgets/ribbon.h"
@@ -228,6 +230,22 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     connect(cxDeleteSite, &QPushButton::clicked, m_editing, &SiteEditing::cxDeleteSiteClick);
     // A double click on a site edits it, as the Edit Site button does.
     connect(lstSites, &QListView::doubleClicked, m_editing, &SiteEditing::cxEditSiteClick);
+
+    // The passwords of logins live in the desktop's secret store; every part that saves or sends a
+    // login is told where.
+    SecretStore *secrets = m_options.secrets;
+    if (!secrets) {
+        m_ownSecrets = std::make_unique<KeychainSecretStore>();
+        secrets = m_ownSecrets.get();
+    }
+    m_loginSecrets = new LoginSecrets(m_db, *secrets, this);
+    connect(m_loginSecrets, &LoginSecrets::notice, this, &TfrmMain::showNotice);
+    connect(m_loginSecrets, &LoginSecrets::loginRestored, this, [this] { SetDirty(); });
+    m_lifecycle->setLoginSecrets(m_loginSecrets);
+    m_addWebsite->setLoginSecrets(m_loginSecrets);
+    m_editSite->setLoginSecrets(m_loginSecrets);
+    m_search->run().setSecrets(secrets);
+    m_testing->tester().setSecrets(secrets);
 
     buildShortcuts();
 

@@ -18,6 +18,8 @@
 
 class BrowserToolbar;
 class PageLauncher;
+class LoginSecrets;
+class SecretStore;
 class KeyboardState;
 class Prompter;
 class ProjectLifecycle;
@@ -62,6 +64,9 @@ public:
         // Shows a document inside the program when the desktop has nothing to open it with; true
         // when shown. Empty: Korvalt's own document window.
         std::function<bool(const QUrl &)> showDocumentInside;
+        // Where the passwords of logins are kept; not owned, it must outlive the window. Null: the
+        // desktop's Secret Service (KeychainSecretStore).
+        SecretStore *secrets = nullptr;
     };
 
     // browsers makes every embedded browser (result pages, the add-website dialog).
@@ -195,6 +200,8 @@ private:
     TfrmEditSite *m_editSite = nullptr;
     SiteEditing *m_editing = nullptr;
     SiteTesting *m_testing = nullptr;
+    std::unique_ptr<SecretStore> m_ownSecrets; // when Options::secrets is null
+    LoginSecrets *m_loginSecrets = nullptr;
     bool m_initialised = false;
     bool m_starting = false;
     bool m_closeAsked = false;

@@ -7,6 +7,7 @@
 #include "core/store/schema.h"
 #include "core/store/textlines.h"
 #include "gui/project/projecthooks.h"
+#include "gui/widgets/loginsecrets.h"
 #include "gui/widgets/prompter.h"
 
 #include <QFile>
@@ -193,10 +194,14 @@ void ProjectLifecycle::SaveProjectFile(const QString &path)
 {
     if (path.isEmpty())
         return;
+    int movedPasswords = 0;
     try {
         ProjectFiles::refuseProgramFile(m_programFolder, path);
         if (m_configFolder != m_programFolder)
             ProjectFiles::refuseProgramFile(m_configFolder, path);
+        // A project from elsewhere may hold passwords in its logins: the copy must not.
+        if (m_secrets)
+            movedPasswords = m_secrets->moveAllToStore();
         ProjectFiles::saveCopy(m_db, path);
     } catch (const DatabaseError &e) {
         m_prompter.warning(QStringLiteral("Error Saving File") + kCrLf + e.message());
@@ -208,7 +213,14 @@ void ProjectLifecycle::SaveProjectFile(const QString &path)
     UpdateMRU(path);
     if (m_hooks)
         m_hooks->checkIfOneOrMoreSitesSelected();
-    m_prompter.information(QStringLiteral("Project Saved!"));
+    if (movedPasswords > 0)
+        m_prompter.information(QStringLiteral("Project Saved!") + kCrLf + kCrLf
+            + QStringLiteral(
+                "The login passwords of %1 site(s) are now kept in this computer's secret store, "
+                "no longer in the project file.")
+                  .arg(movedPasswords));
+    else
+        m_prompter.information(QStringLiteral("Project Saved!"));
 }
 
 void ProjectLifecycle::SetDirty()

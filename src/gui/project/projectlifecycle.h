@@ -6,6 +6,7 @@
 class Database;
 class Prompter;
 class ProjectHooks;
+class LoginSecrets;
 
 // The working copy and the project file: New, Open, Save, Save As, the modified indicator and the
 // recent-projects list. Owns no widget; the main window shows what its signals report.
@@ -20,6 +21,9 @@ public:
         Database &db, Prompter &prompter, const QString &programFolder, QObject *parent = nullptr);
 
     void setHooks(ProjectHooks *hooks) { m_hooks = hooks; }
+    // Where Save and Save As move the passwords logins hold in clear before the copy is written
+    // (none: they stay). Not owned.
+    void setLoginSecrets(LoginSecrets *secrets) { m_secrets = secrets; }
     // Where mru.txt lives (ends with a separator); the program folder until set.
     void setConfigFolder(const QString &folder) { m_configFolder = folder; }
 
@@ -60,6 +64,7 @@ private:
     Database &m_db;
     Prompter &m_prompter;
     ProjectHooks *m_hooks = nullptr;
+    LoginSecrets *m_secrets = nullptr;
     QString m_programFolder;
     QString m_configFolder;
     QString m_projectFileName;

@@ -79,6 +79,7 @@ SiteSearch *SearchRun::makeSearch(int siteIndex, SiteRecipe::Way way)
         site.recipe, way, m_values, SiteSearch::Policy::Run,
         [this, siteIndex] { return makePage(siteIndex); }, this);
     search->setTimeoutMs(m_timeoutMs);
+    search->setSecrets(m_secrets);
     site.search = search;
     site.movedOn = false;
     connect(search, &SiteSearch::pageStarted, this,
@@ -252,6 +253,15 @@ QString problemText(const SiteSearch::Result &result)
                                                    : result.problem;
 }
 
+// reason, after what went amiss on the way of the site's newest search (its login left out).
+QString withNotice(const QPointer<SiteSearch> &search, const QString &reason)
+{
+    const QString notice = search ? search->notice() : QString();
+    if (notice.isEmpty())
+        return reason;
+    return reason.isEmpty() ? notice : SearchRun::tr("%1; %2").arg(notice, reason);
+}
+
 QString searchedBy(SiteRecipe::Way way)
 {
     switch (way) {
@@ -285,7 +295,7 @@ bool anotherWayMayWork(SiteSearch::Failure failure)
 QString SearchRun::loadedReason(const Site &site, SiteRecipe::Way way) const
 {
     if (site.failures.isEmpty())
-        return QString();
+        return withNotice(site.search, QString());
     const auto &[ownWay, failed] = site.failures.first();
     const QString own = SiteRecipe::describe(ownWay);
     QString why;
@@ -302,7 +312,7 @@ QString SearchRun::loadedReason(const Site &site, SiteRecipe::Way way) const
         why = tr("%1 failed (%2)").arg(own, problemText(failed));
         break;
     }
-    return tr("%1: %2").arg(searchedBy(way), why);
+    return withNotice(site.search, tr("%1: %2").arg(searchedBy(way), why));
 }
 
 void SearchRun::searchFinished(int siteIndex, const SiteSearch::Result &result)
@@ -339,11 +349,12 @@ void SearchRun::searchFinished(int siteIndex, const SiteSearch::Result &result)
             others << tr("%1: %2").arg(SiteRecipe::describe(tried), failed.problem);
         }
         others << tr("%1: %2").arg(SiteRecipe::describe(way), result.problem);
-        setState(siteIndex, PageState::Failed, problemText(it->failures.first().second),
+        setState(siteIndex, PageState::Failed,
+            withNotice(it->search, problemText(it->failures.first().second)),
             tr("Also tried %1").arg(others.join(QStringLiteral("; "))));
     } else {
         // Also a page shown as loaded once parsed, whose HTTP error status came with its end.
-        setState(siteIndex, PageState::Failed, problemText(result));
+        setState(siteIndex, PageState::Failed, withNotice(it->search, problemText(result)));
     }
     if (page)
         emit pageLoaded(page);

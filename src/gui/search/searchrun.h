@@ -18,6 +18,7 @@
 
 class Database;
 class QTimer;
+class SecretStore;
 
 // A site ticked for a search: its place in the site list when the search began, its ID and name.
 struct SearchTarget
@@ -85,6 +86,9 @@ public:
     // How long a site's search may take before it is stopped as timed out (0: no limit); a page
     // that has begun to arrive by then counts as loaded. For the searches started from now on.
     void setTimeoutMs(int ms) { m_timeoutMs = qMax(0, ms); }
+    // Where the searches read the passwords of their logins (SiteSearch::setSecrets); none: a login
+    // whose password is in the store is left out. Not owned. For the searches started from now on.
+    void setSecrets(SecretStore *secrets) { m_secrets = secrets; }
     int timeoutMs() const { return m_timeoutMs; }
     static constexpr int kDefaultTimeoutMs = 30000;
 
@@ -182,4 +186,5 @@ private:
     QTimer *m_holdCap = nullptr;
     int m_shownSite = -1;
     int m_timeoutMs = kDefaultTimeoutMs;
+    SecretStore *m_secrets = nullptr;
 };

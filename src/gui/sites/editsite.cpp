@@ -7,6 +7,7 @@
 #include "core/store/databaseerror.h"
 #include "core/store/databasemessages.h"
 #include "core/store/sitelistmodel.h"
+#include "gui/widgets/loginsecrets.h"
 #include "gui/widgets/prompter.h"
 
 #include <QBoxLayout>
@@ -220,6 +221,9 @@ void TfrmEditSite::bOKClick()
         CatalogueStore(m_db).updateSite(m_siteId, site);
         m_storedWay = site.recipe.way;
         m_recipe = site.recipe;
+        // A password typed into the login boxes goes to the secret store.
+        if (m_secrets)
+            m_secrets->moveToStore({ m_siteId });
     } catch (const DatabaseError &e) {
         m_prompter.warning(DatabaseMessages::writeError(e.message()));
         return;
@@ -252,7 +256,7 @@ SiteRecipe TfrmEditSite::editedRecipe() const
     return recipe;
 }
 
-QString TfrmEditSite::requestText() const
+QString TfrmEditSite::requestText(PasswordDisplay passwords) const
 {
     QVector<FieldValue> fields;
     try {
@@ -262,12 +266,13 @@ QString TfrmEditSite::requestText() const
         // Without the fields the preview is left out; the templates read as well without it.
     }
     const SiteRecipe recipe = editedRecipe();
-    return describeLearntRequest(recipe, true, fields) + QLatin1Char('\n') + describeReplayWay(recipe);
+    return describeLearntRequest(recipe, true, fields, passwords) + QLatin1Char('\n')
+        + describeReplayWay(recipe);
 }
 
 void TfrmEditSite::bShowRequestClick()
 {
-    showLearntRequest(this, requestText());
+    showLearntRequest(this, requestText(), requestText(PasswordDisplay::Shown));
 }
 
 void TfrmEditSite::bCancelClick()

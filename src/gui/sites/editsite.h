@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/recipe/recipedescription.h"
 #include "core/recipe/siterecipe.h"
 
 #include <QDialog>
 #include <QStringList>
+
+class LoginSecrets;
 
 class Database;
 class Prompter;
@@ -25,6 +28,8 @@ class TfrmEditSite final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmEditSite)
 
 public:
+    // Where Save moves a password typed into the login boxes (none: it stays there). Not owned.
+    void setLoginSecrets(LoginSecrets *secrets) { m_secrets = secrets; }
     // db and prompter must outlive the dialog.
     TfrmEditSite(Database &db, Prompter &prompter, QWidget *parent = nullptr);
 
@@ -35,8 +40,9 @@ public:
     int tag() const { return m_tag; }
 
     // The request as the boxes hold it now, in readable form, with the site's charset and the exact
-    // request for a sample term: what "Show Request..." shows.
-    QString requestText() const;
+    // request for a sample term: what "Show Request..." shows (the login's password masked, unless
+    // passwords says Shown).
+    QString requestText(PasswordDisplay passwords = PasswordDisplay::Masked) const;
     void bShowRequestClick();
 
     // The way the way box holds, as stored (SiteRecipe::modeText), and whether the site's facts
@@ -66,6 +72,7 @@ private:
 
     Database &m_db;
     Prompter &m_prompter;
+    LoginSecrets *m_secrets = nullptr;
     int m_tag = 0;
     bool m_filling = false;
     QString m_siteId;

@@ -128,6 +128,7 @@ void SiteTester::launch(int index)
     auto *trial = new SiteSearch(
         check.site, check.way, m_values, SiteSearch::Policy::Trial, [browser] { return browser; }, this);
     trial->setTimeoutMs(m_timeoutMs);
+    trial->setSecrets(m_secrets);
     check.trial = trial;
     connect(trial, &SiteSearch::finished, this,
         [this, index](const SiteSearch::Result &result) { trialEnded(index, result); });
@@ -145,7 +146,8 @@ void SiteTester::trialEnded(int index, const SiteSearch::Result &result)
                 .arg(shownText(result.title, 120), shownText(learntTitle, 120)));
         return;
     }
-    complete(index, result.problem);
+    // A site searched without its login is a finding too.
+    complete(index, result.ok() ? result.notice : result.problem);
 }
 
 void SiteTester::complete(int index, const QString &problem)

@@ -15,6 +15,7 @@
 class Database;
 class SiteListModel;
 class QTimer;
+class SecretStore;
 class QWidget;
 
 // Test Sites: runs every ticked site's learnt search, the way the site is searched (request, fresh
@@ -59,6 +60,8 @@ public:
     int total() const { return int(m_checks.size()); }
     // For tests that cannot wait half a minute.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Where the trials read the passwords of their logins (SiteSearch::setSecrets). Not owned.
+    void setSecrets(SecretStore *secrets) { m_secrets = secrets; }
 
 signals:
     void progress(int done, int total);
@@ -93,6 +96,7 @@ private:
     int m_alive = 0; // trials made and not yet destroyed
     QVector<FieldValue> m_values; // every placeholder filled with itself
     int m_timeoutMs = kTimeoutMs;
+    SecretStore *m_secrets = nullptr;
     int m_generation = 0; // tells late answers of a cancelled test apart
     bool m_running = false;
 };

@@ -1,7 +1,9 @@
 #include "gui/web/sitesearch.h"
 
 #include "gui/web/pagesettling.h"
+#include "gui/web/secretstore.h"
 
+#include "core/recipe/loginpassword.h"
 #include "core/recipe/resultcheck.h"
 #include "core/recipe/webaddress.h"
 
@@ -135,16 +137,44 @@ void SiteSearch::start()
         return;
     }
     m_step = Step::Login;
+    if (!holdsPasswordToken({ m_recipe.loginAddress, m_recipe.loginBody })) {
+        sendLogin(QString());
+        return;
+    }
+    if (!m_secrets || m_recipe.loginSecret.isEmpty() || !m_secrets->isAvailable()) {
+        goOnWithoutLogin();
+        return;
+    }
+    m_secrets->read(m_recipe.loginSecret, this, [this](bool found, const QString &password) {
+        if (m_step != Step::Login)
+            return;
+        if (found)
+            sendLogin(password);
+        else
+            goOnWithoutLogin();
+    });
+}
+
+void SiteSearch::sendLogin(const QString &password)
+{
     takeBrowser();
     if (m_policy == Policy::Run)
         m_loginBrowser = m_browser;
-    const OutgoingRequest login = buildOutgoingRequest({ m_recipe.loginAddress, m_recipe.loginBody },
-        !m_recipe.loginBody.isEmpty(), QString::fromLatin1(kFormContentType));
+    const LoginRequest filled
+        = fillPassword({ m_recipe.loginAddress, m_recipe.loginBody }, password, m_recipe.charset);
+    const OutgoingRequest login = buildOutgoingRequest(
+        { filled.address, filled.body }, !filled.body.isEmpty(), QString::fromLatin1(kFormContentType));
     if (!isSendableAddress(login.address) || !m_browser->navigate(login.address, login.body, login.headers)) {
         finish(tr("login: not a web address"));
         return;
     }
     emit pageStarted(m_browser);
+}
+
+void SiteSearch::goOnWithoutLogin()
+{
+    m_notice = tr("login: the password is not in this computer's secret store");
+    startWay();
 }
 
 void SiteSearch::loginAnswered()
@@ -343,6 +373,7 @@ void SiteSearch::finish(const QString &problem, Failure failure)
         result.failure = Failure::AnotherPage;
     }
     result.step = m_step;
+    result.notice = m_notice;
     m_step = Step::Done;
     m_timeout.stop();
     if (m_settling)

@@ -14,6 +14,7 @@
 #include <functional>
 
 class PageSettling;
+class SecretStore;
 
 // One search of one site, from its recipe: the login request first when the site has one, then the
 // way given (the learnt request filled in, the request with fresh values from a visit of the form
@@ -82,6 +83,9 @@ public:
         Step step = Step::Search;
         // Whether another way might fare better; None when the search gave its page.
         Failure failure = Failure::None;
+        // What went amiss on the way without keeping the search from its page (the login was left
+        // out: its password is not in the secret store); empty when nothing did.
+        QString notice = {};
         bool ok() const { return problem.isEmpty(); }
     };
 
@@ -106,6 +110,10 @@ public:
     // ("no answer in 30 s"). A run over it stops its page and fails ("timed out: ..."), unless the
     // search's page has answered: that page counts as loaded, its last parts still on their way.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Where the password of a login that holds the token (loginpassword.h) is read from, when the
+    // login starts; not owned, it must outlive the search. Without a store, or without the password
+    // in it, the search goes on without its login and says so (Result::notice). Set before start().
+    void setSecrets(SecretStore *secrets) { m_secrets = secrets; }
 
     Step step() const { return m_step; }
     bool isDone() const { return m_step == Step::Done; }
@@ -115,6 +123,8 @@ public:
     // The browser of the step under way (after a login under the Run policy, the search's).
     Browser *browser() const { return m_browser; }
     SiteRecipe::Way way() const { return m_way; }
+    // What Result::notice will say; it is known once the login step is over.
+    QString notice() const { return m_notice; }
     // The search request as it was handed to browser() (by request, or with fresh values); empty
     // before it is sent, and for a typed search, whose request is the page's own.
     OutgoingRequest sentRequest() const { return m_sentRequest; }
@@ -138,6 +148,8 @@ private:
     // The first address that is no web address, with the problem it makes.
     QPair<QString, QString> unsendable() const;
     void takeBrowser();
+    void sendLogin(const QString &password);
+    void goOnWithoutLogin();
     void startWay();
     void sendSearch(const FilledRequest &filled);
     void loadEnded(Browser *browser, const LoadOutcome &outcome);
@@ -161,6 +173,8 @@ private:
     QPointer<Browser> m_loginBrowser; // under the Run policy, the login's own page
     QTimer m_timeout;
     PageSettling *m_settling = nullptr;
+    SecretStore *m_secrets = nullptr;
+    QString m_notice;
     Step m_step = Step::Idle;
     int m_timeoutMs = 0;
     bool m_answered = false; // the search's own page has committed

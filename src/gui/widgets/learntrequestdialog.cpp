@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QDialog *showLearntRequest(QWidget *parent, const QString &text)
+QDialog *showLearntRequest(QWidget *parent, const QString &text, const QString &revealedText)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("dlgLearntRequest"));
@@ -21,6 +21,16 @@ QDialog *showLearntRequest(QWidget *parent, const QString &text)
     box->setPlainText(text);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    if (!revealedText.isEmpty() && revealedText != text) {
+        QPushButton *show
+            = buttons->addButton(QStringLiteral("&Show Password"), QDialogButtonBox::ActionRole);
+        show->setObjectName(QStringLiteral("btnShowPassword"));
+        show->setCheckable(true);
+        QObject::connect(show, &QPushButton::toggled, dialog, [box, show, text, revealedText](bool shown) {
+            box->setPlainText(shown ? revealedText : text);
+            show->setText(shown ? QStringLiteral("&Hide Password") : QStringLiteral("&Show Password"));
+        });
+    }
     auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(box);
     layout->addWidget(buttons);

@@ -4,6 +4,7 @@ target_sources(korvalt_gui PRIVATE
     gui/widgets/documentwindow.cpp gui/widgets/documentwindow.h
     gui/widgets/keyboardstate.cpp gui/widgets/keyboardstate.h
     gui/widgets/learntrequestdialog.cpp gui/widgets/learntrequestdialog.h
+    gui/widgets/loginsecrets.cpp gui/widgets/loginsecrets.h
     gui/widgets/pagelauncher.cpp gui/widgets/pagelauncher.h
     gui/widgets/prompter.h
     gui/widgets/qtprompter.cpp gui/widgets/qtprompter.h

@@ -1,4 +1,5 @@
 // A learnt request in readable form, with and without its exact preview.
+#include "core/recipe/loginpassword.h"
 #include "core/recipe/recipedescription.h"
 
 #include <QtTest>
@@ -52,10 +53,10 @@ void TestRecipeDescription::readableForm_data()
            "Login step (sent before the search in every search run)\n"
            "  Method:   POST (application/x-www-form-urlencoded)\n"
            "  Address:  http://b.test/login\n"
-           "  Body:     user=me&pw=secret\n"
+           "  Body:     user=me&pw=••••\n"
            "  Fields:   \n"
            "    user = me\n"
-           "    pw = secret\n"
+           "    pw = ••••\n"
            "\n"
            "Exact request for the term \"red shoes\"\n"
            "  POST http://b.test/find\n"
@@ -101,8 +102,13 @@ void TestRecipeDescription::readableForm()
     // The preview fills the search request the way a search does, in the form's charset; the login
     // step is sent as it is.
     const QVector<FieldValue> fields { { QStringLiteral("ZPQ-SEARCH-TERM"), QString() } };
-    QCOMPARE(describeLearntRequest(recipe, !charset.isEmpty(), withPreview ? fields : QVector<FieldValue>()),
-        expected);
+    const QVector<FieldValue> preview = withPreview ? fields : QVector<FieldValue>();
+    QCOMPARE(describeLearntRequest(recipe, !charset.isEmpty(), preview), expected);
+    // Shown, the login step is the request as it is sent, password and all.
+    const QString shown = describeLearntRequest(recipe, !charset.isEmpty(), preview, PasswordDisplay::Shown);
+    QVERIFY(!shown.contains(kMaskedPassword));
+    if (!loginBody.isEmpty())
+        QVERIFY(shown.contains(QStringLiteral("  Body:     %1\n").arg(loginBody)));
 }
 
 void TestRecipeDescription::readableWay_data()

@@ -1,12 +1,15 @@
 #include "core/recipe/recipedescription.h"
+#include "core/store/cataloguestore.h"
 #include "core/store/database.h"
 #include "core/store/schema.h"
 #include "core/store/siteextras.h"
 #include "fakebrowser.h"
+#include "fakesecretstore.h"
 #include "gui/learn/addweb.h"
 #include "gui/learn/addwebsitehost.h"
 #include "gui/learn/keywordgrid.h"
 #include "gui/web/replaywaycheck.h"
+#include "gui/widgets/loginsecrets.h"
 #include "scriptedprompter.h"
 
 #include <QComboBox>
@@ -110,6 +113,7 @@ class TestAddWebsite final : public QObject
     Q_OBJECT
 
 private slots:
+    void savedLoginKeepsItsPasswordInTheSecretStore();
     void walksThroughItsStates();
     void learnsAndSaves_data();
     void learnsAndSaves();
@@ -280,6 +284,7 @@ void TestAddWebsite::learnsAndSaves()
     const QString text
         = shown->findChild<QPlainTextEdit *>(QStringLiteral("txtLearntRequest"))->toPlainText();
     shown->close();
+    QVERIFY2(!text.contains(QStringLiteral("s3cret")), qPrintable(text)); // the login's password is masked
     QVERIFY2(text.contains(QStringLiteral("Address:  ") + row.at(1) + QLatin1Char('\n')), qPrintable(text));
     QCOMPARE(
         text.contains(QStringLiteral("Body:     ") + row.at(2) + QLatin1Char('\n')), !row.at(2).isEmpty());
@@ -640,6 +645,31 @@ void TestAddWebsite::keywordReadErrorWarnsOnce()
     f.db.execute(QStringLiteral("ALTER TABLE keywords_old RENAME TO keywords"));
     f.request(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM"));
     QVERIFY(f.shown("panBottom"));
+}
+
+void TestAddWebsite::savedLoginKeepsItsPasswordInTheSecretStore()
+{
+    Fixture f;
+    FakeSecretStore store;
+    LoginSecrets secrets(f.db, store);
+    f.dialog->setLoginSecrets(&secrets);
+    f.openAndArm();
+    f.find<QLineEdit>("txtUser")->setText(QStringLiteral("alice"));
+    f.find<QLineEdit>("txtPassword")->setText(QStringLiteral("s3cr&t"));
+    // A field whose name says nothing: the typed password tells where it is.
+    f.request(QStringLiteral("http://shop.example/login"), "user=alice&k=s3cr%26t&go=1");
+    f.request(QStringLiteral("http://shop.example/find?q=ZPQ-SEARCH-TERM"));
+    f.find<QComboBox>("lstCategories")->setCurrentIndex(1);
+    f.find<QPushButton>("bOK")->click();
+    QCOMPARE(f.dialog->tag(), 1);
+
+    ResultTable sites = f.sites();
+    QCOMPARE(sites.text(QStringLiteral("login_site_url")), QStringLiteral("http://shop.example/login"));
+    QCOMPARE(sites.text(QStringLiteral("login_site_post")),
+        QStringLiteral("user=alice&k=%5BZPQ-PASSWORD%5D&go=1"));
+    const SiteRecipe stored = CatalogueStore(f.db).recipe(sites.text(QStringLiteral("ID")));
+    QVERIFY(!stored.loginSecret.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(store.secrets.value(stored.loginSecret), QStringLiteral("s3cr&t"), 2000);
 }
 
 void TestAddWebsite::failedInsertWarnsAndAsks()

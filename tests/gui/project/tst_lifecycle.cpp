@@ -1,8 +1,11 @@
+#include "core/store/cataloguestore.h"
 #include "core/store/database.h"
 #include "core/store/siteextras.h"
 #include "core/store/textlines.h"
+#include "fakesecretstore.h"
 #include "gui/project/projecthooks.h"
 #include "gui/project/projectlifecycle.h"
+#include "gui/widgets/loginsecrets.h"
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 
@@ -74,6 +77,8 @@ private slots:
     void failedSaveLeavesTargetAndModifiedState_data();
     void failedSaveLeavesTargetAndModifiedState();
     void recentListIsReadWithAnyLineEnds();
+    void saveMovesClearPasswordsToTheSecretStore_data();
+    void saveMovesClearPasswordsToTheSecretStore();
 
 private:
     QString folder() const { return m_dir->path() + QLatin1Char('/'); }
@@ -458,6 +463,93 @@ void TestLifecycle::recentListIsReadWithAnyLineEnds()
     f.close();
     m_life->RefreshMRU(true);
     QCOMPARE(m_life->recentList(), (QStringList { "/a.tdl", "/b.tdl", "", "/c.tdl" }));
+}
+
+void TestLifecycle::saveMovesClearPasswordsToTheSecretStore_data()
+{
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("moved") << true << QString();
+    QTest::newRow("no store: kept as they are, said once") << false << QString();
+    QTest::newRow("the store refuses: back in the working copy")
+        << true << QStringLiteral("the keyring is locked");
+}
+
+void TestLifecycle::saveMovesClearPasswordsToTheSecretStore()
+{
+    QFETCH(bool, available);
+    QFETCH(QString, refusal);
+
+    // A project from elsewhere: two logins with their passwords in clear, one login without any.
+    const QString clearBody = QStringLiteral("user=me&password=s%40fe");
+    const QString clearAddress = QStringLiteral("http://b.test/login?u=me&pwd=other");
+    m_db->execute(
+        QStringLiteral(
+            "INSERT INTO sites (Category, site_name, site_url, site_post, is_post, "
+            "login_site_url, login_site_post, login_is_post) VALUES "
+            "(1, 'A', 'http://a.test/?q=[ZPQ-SEARCH-TERM]', '', 0, 'http://a.test/login', ?1, 1), "
+            "(1, 'B', 'http://b.test/?q=[ZPQ-SEARCH-TERM]', '', 0, ?2, '', 0), "
+            "(1, 'C', 'http://c.test/?q=[ZPQ-SEARCH-TERM]', '', 0, 'http://c.test/in?u=me', '', 0)"),
+        { clearBody, clearAddress });
+    FakeSecretStore store;
+    store.available = available;
+    store.refusal = refusal;
+    LoginSecrets secrets(*m_db, store);
+    QSignalSpy notices(&secrets, &LoginSecrets::notice);
+    QSignalSpy restored(&secrets, &LoginSecrets::loginRestored);
+    m_life->setLoginSecrets(&secrets);
+
+    const QString target = m_dir->filePath(QStringLiteral("p.tdl"));
+    m_prompter->fileNames << target;
+    m_life->SetDirty();
+    m_life->dxSaveProjectClick();
+
+    // What the copy holds was decided before it was written.
+    Database saved;
+    saved.open(target);
+    CatalogueStore copy(saved);
+    const SiteRecipe a = copy.recipe(QStringLiteral("1"));
+    const SiteRecipe b = copy.recipe(QStringLiteral("2"));
+    const SiteRecipe c = copy.recipe(QStringLiteral("3"));
+    QCOMPARE(c.loginAddress, QStringLiteral("http://c.test/in?u=me"));
+    QVERIFY(c.loginSecret.isEmpty());
+    if (!available) {
+        QCOMPARE(m_prompter->shown, QStringList { QStringLiteral("Project Saved!") });
+        QCOMPARE(a.loginBody, clearBody);
+        QCOMPARE(b.loginAddress, clearAddress);
+        QVERIFY(store.secrets.isEmpty());
+        // Said once a session, not at every save.
+        m_prompter->clear();
+        m_life->SetDirty();
+        m_life->dxSaveProjectClick();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().first().toString().contains(QStringLiteral("no secret store")));
+        return;
+    }
+    QCOMPARE(m_prompter->shown.size(), 1);
+    QVERIFY2(m_prompter->shown.first().startsWith(QStringLiteral("Project Saved!")),
+        qPrintable(m_prompter->shown.first()));
+    QVERIFY(m_prompter->shown.first().contains(QStringLiteral("2 site(s)")));
+    QCOMPARE(a.loginBody, QStringLiteral("user=me&password=%5BZPQ-PASSWORD%5D"));
+    QCOMPARE(b.loginAddress, QStringLiteral("http://b.test/login?u=me&pwd=%5BZPQ-PASSWORD%5D"));
+    QVERIFY(!a.loginSecret.isEmpty() && !b.loginSecret.isEmpty() && a.loginSecret != b.loginSecret);
+    QVERIFY(!fileBytes(target).contains("s%40fe") && !fileBytes(target).contains("other"));
+    if (refusal.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(store.secrets.value(a.loginSecret), QStringLiteral("s@fe"), 2000);
+        QCOMPARE(store.secrets.value(b.loginSecret), QStringLiteral("other"));
+        QVERIFY(!m_life->isModified());
+        QCOMPARE(notices.size(), 0);
+        return;
+    }
+    // Refused: the passwords go back into the working copy, which is modified again, and the user
+    // hears why.
+    QTRY_COMPARE_WITH_TIMEOUT(restored.size(), 2, 2000);
+    CatalogueStore working(*m_db);
+    QCOMPARE(working.recipe(QStringLiteral("1")).loginBody, clearBody);
+    QCOMPARE(working.recipe(QStringLiteral("2")).loginAddress, clearAddress);
+    QVERIFY(working.recipe(QStringLiteral("1")).loginSecret.isEmpty());
+    QCOMPARE(notices.size(), 2);
+    QVERIFY(notices.first().first().toString().contains(refusal));
 }
 
 QTEST_GUILESS_MAIN(TestLifecycle)

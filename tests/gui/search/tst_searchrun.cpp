@@ -1,6 +1,7 @@
 #include "core/store/cataloguestore.h"
 #include "core/store/siteextras.h"
 #include "fakebrowser.h"
+#include "fakesecretstore.h"
 #include "gui/mainwindow/searchmain.h"
 #include "gui/project/projectlifecycle.h"
 #include "gui/search/resultspane.h"
@@ -55,6 +56,7 @@ private slots:
     void badFlagsAndSchemesDoNotStopTheRun();
     void loginGoesFirstThenTheSearch();
     void everyRunLogsInBeforeItsSearch();
+    void loginPasswordComesFromTheSecretStore();
     void toolbarFollowsTheCommitWithTheAddressAsSent();
     void launchPostsThePostOnShowAgain();
     void eachSiteIsSentInItsFormsCharsetAndEnctype();
@@ -686,6 +688,40 @@ void TestSearchRun::loginGoesFirstThenTheSearch()
     b = liveBrowsers();
     QCOMPARE(b.size(), 2);
     QCOMPARE(b.at(0)->navigations.first().address, QStringLiteral("http://m.test/login"));
+}
+
+void TestSearchRun::loginPasswordComesFromTheSecretStore()
+{
+    start({ { QStringLiteral("Members"), 1, QStringLiteral("http://m.test/find?q=[ZPQ-SEARCH-TERM]") } });
+    m_window->database().execute(
+        QStringLiteral("UPDATE sites SET login_site_url = 'http://m.test/login', "
+                       "login_site_post = 'user=me&pw=%5BZPQ-PASSWORD%5D' WHERE site_name = 'Members'"));
+    SiteExtras(m_window->database()).writeLoginSecret(1, QStringLiteral("key-1"));
+    FakeSecretStore store;
+    store.secrets.insert(QStringLiteral("key-1"), QStringLiteral("s\u00e9cret&1"));
+    m_window->searchRun().setSecrets(&store);
+    m_window->selection().showFilteredRecords();
+    type(QStringLiteral("gold"));
+    search();
+    QTRY_COMPARE(liveBrowsers().size(), 1);
+    QList<FakeBrowser *> b = liveBrowsers();
+    QCOMPARE(b.at(0)->navigations.first().body, QByteArray("user=me&pw=s%C3%A9cret%261"));
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://m.test/welcome")), QStringLiteral("Welcome"));
+    b = liveBrowsers();
+    b.at(1)->finishLoad(QUrl(QStringLiteral("http://m.test/find?q=gold")), QStringLiteral("Found"));
+    QCOMPARE(searchedNames(), QStringList { QStringLiteral("Members") });
+
+    // On a computer whose store lacks it, the site is searched without its login, and says so.
+    store.secrets.clear();
+    search();
+    QTRY_COMPARE(liveBrowsers().size(), 1);
+    b = liveBrowsers();
+    QCOMPARE(b.at(0)->navigations.first().address, QStringLiteral("http://m.test/find?q=gold"));
+    b.at(0)->finishLoad(QUrl(QStringLiteral("http://m.test/find?q=gold")), QStringLiteral("Found"));
+    QCOMPARE(m_window->resultsPane().pageState(0), SearchRun::PageState::Loaded);
+    QCOMPARE(searchedNames(),
+        QStringList {
+            QStringLiteral("Members \u2014 login: the password is not in this computer's secret store") });
 }
 
 void TestSearchRun::pageStatesAreShownBesideTheNames()

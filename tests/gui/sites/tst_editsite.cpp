@@ -2,10 +2,12 @@
 #include "core/store/database.h"
 #include "core/store/siteextras.h"
 #include "editingharness.h"
+#include "fakesecretstore.h"
 #include "gui/mainwindow/searchmain.h"
 #include "gui/selection/siteselection.h"
 #include "gui/sites/editsite.h"
 #include "gui/sites/siteediting.h"
+#include "gui/widgets/loginsecrets.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,6 +28,7 @@ private slots:
     void saveWritesEveryColumnTrimmed_data();
     void saveWritesEveryColumnTrimmed();
     void typedLimitsDoNotCutStoredValues();
+    void aPasswordTypedIntoTheLoginGoesToTheSecretStore();
     void wayOfSearchingIsShownAndChanged_data();
     void wayOfSearchingIsShownAndChanged();
     void refusedSaveKeepsTheDialogAndEdits();
@@ -122,7 +125,8 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
     EditingHarness h({ QStringLiteral("Books") },
         { { QStringLiteral("Alpha"), 2, QStringLiteral("http://a.test/find"),
             QStringLiteral("q=[ZPQ-SEARCH-TERM]&x=1") } });
-    h.db().execute(QStringLiteral("UPDATE sites SET login_site_url = 'http://a.test/login'"));
+    h.db().execute(
+        QStringLiteral("UPDATE sites SET login_site_url = 'http://a.test/login?user=me&password=s%40fe'"));
     SiteExtras extras(h.db());
     SiteRecipe stored;
     stored.charset = QStringLiteral("windows-1251");
@@ -131,6 +135,7 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
     h.selectSite(QStringLiteral("Alpha"));
 
     QString text;
+    QString revealed;
     h.editing().setShowModal([&](QDialog &dialog) {
         dialog.show();
         // An edit not saved yet is what the window shows: the boxes as they will be sent.
@@ -141,6 +146,13 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
         auto *textBox = shown->findChild<QPlainTextEdit *>(QStringLiteral("txtLearntRequest"));
         QVERIFY(textBox && textBox->isReadOnly());
         text = textBox->toPlainText();
+        // The password is masked until Show Password, which shows it and then hides it again.
+        auto *showPassword = shown->findChild<QPushButton *>(QStringLiteral("btnShowPassword"));
+        QVERIFY(showPassword);
+        showPassword->click();
+        revealed = textBox->toPlainText();
+        showPassword->click();
+        QCOMPARE(textBox->toPlainText(), text);
         shown->close();
         h.prompter.answers << true;
         h.editSite().bCancelClick();
@@ -148,9 +160,15 @@ void TestEditSite::showRequestShowsTheBoxesAsTheyWillBeSent()
     h.editing().cxEditSiteClick();
     QVERIFY(text.contains(QStringLiteral("Body:     q=[ZPQ-SEARCH-TERM]&lang=ru\n")));
     QVERIFY(text.contains(QStringLiteral("Charset:  windows-1251\n")));
-    QVERIFY(text.contains(QStringLiteral("Login step (sent before the search in every search run)\n"
-                                         "  Method:   GET\n"
-                                         "  Address:  http://a.test/login\n")));
+    QVERIFY2(text.contains(QStringLiteral(
+                 "Login step (sent before the search in every search run)\n"
+                 "  Method:   GET\n"
+                 "  Address:  http://a.test/login?user=me&password=\u2022\u2022\u2022\u2022\n")),
+        qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("s%40fe")));
+    QCOMPARE(revealed,
+        QString(text).replace(
+            QStringLiteral("password=\u2022\u2022\u2022\u2022"), QStringLiteral("password=s%40fe")));
     QVERIFY2(text.contains(QStringLiteral("  POST http://a.test/find\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\n  q=red+shoes&lang=ru\n")), qPrintable(text));
     QVERIFY2(
@@ -222,6 +240,40 @@ void TestEditSite::changeStateAndCloseQuestion()
     QCOMPARE(siteColumn(h, QStringLiteral("Category"), QStringLiteral("1")), QStringLiteral("1"));
     QCOMPARE(siteColumn(h, QStringLiteral("site_url"), QStringLiteral("1")),
         QStringLiteral("http://127.0.0.1/search?q=[ZPQ-SEARCH-TERM]"));
+}
+
+void TestEditSite::aPasswordTypedIntoTheLoginGoesToTheSecretStore()
+{
+    EditingHarness h({ QStringLiteral("Books") }, { { QStringLiteral("Alpha"), 2 } });
+    h.db().execute(
+        QStringLiteral("UPDATE sites SET login_site_url = 'http://a.test/login', "
+                       "login_site_post = 'user=me&password=%5BZPQ-PASSWORD%5D', login_is_post = 1"));
+    SiteExtras(h.db()).writeLoginSecret(1, QStringLiteral("old-key"));
+    FakeSecretStore store;
+    LoginSecrets secrets(h.db(), store);
+    h.editSite().setLoginSecrets(&secrets);
+
+    const auto save = [&](const QString &loginBody) {
+        h.selection().showFilteredRecords();
+        h.selectSite(QStringLiteral("Alpha"));
+        h.editing().setShowModal([&](QDialog &dialog) {
+            dialog.show();
+            typeInto(box(dialog, "txtLoginPost"), loginBody);
+            dialog.findChild<QPushButton *>(QStringLiteral("bOK"))->click();
+            QCOMPARE(h.editSite().tag(), 2);
+        });
+        h.editing().cxEditSiteClick();
+        return CatalogueStore(h.db()).recipe(QStringLiteral("1"));
+    };
+    // A login left with its token keeps its key.
+    SiteRecipe stored = save(QStringLiteral("user=me&password=%5BZPQ-PASSWORD%5D&remember=1"));
+    QCOMPARE(stored.loginSecret, QStringLiteral("old-key"));
+    QVERIFY(store.secrets.isEmpty());
+    // A new password typed in its place goes to the store under a key of its own.
+    stored = save(QStringLiteral("user=me&password=n%C3%A9w"));
+    QCOMPARE(stored.loginBody, QStringLiteral("user=me&password=%5BZPQ-PASSWORD%5D"));
+    QVERIFY(!stored.loginSecret.isEmpty() && stored.loginSecret != QLatin1String("old-key"));
+    QTRY_COMPARE_WITH_TIMEOUT(store.secrets.value(stored.loginSecret), QStringLiteral("n\u00e9w"), 2000);
 }
 
 void TestEditSite::saveWritesEveryColumnTrimmed_data()

@@ -3,6 +3,7 @@
 #include "core/store/siteextras.h"
 #include "core/store/sitelistmodel.h"
 #include "fakebrowser.h"
+#include "fakesecretstore.h"
 #include "gui/mainwindow/searchmain.h"
 #include "gui/selection/siteselection.h"
 #include "gui/sites/sitetester.h"
@@ -227,40 +228,62 @@ void TestSiteTester::typingSitesAndLearntTitles()
 
 void TestSiteTester::logsInBeforeItsSearch_data()
 {
+    QTest::addColumn<QString>("loginBody"); // as stored
+    QTest::addColumn<bool>("inStore"); // the secret store holds the site's password
     QTest::addColumn<int>("loginStatus");
+    QTest::addColumn<QByteArray>("sent"); // the login's body as sent; empty: no login
     QTest::addColumn<QString>("problem");
-    QTest::newRow("logged in, then searched") << 200 << QString();
-    QTest::newRow("the login fails: no search") << 500 << QStringLiteral("login: HTTP 500");
+    const QString token = QStringLiteral("user=me&pass=%5BZPQ-PASSWORD%5D");
+    QTest::newRow("logged in, then searched")
+        << "user=me&pass=pw" << false << 200 << QByteArray("user=me&pass=pw") << QString();
+    QTest::newRow("the login fails: no search")
+        << "user=me&pass=pw" << false << 500 << QByteArray("user=me&pass=pw")
+        << QStringLiteral("login: HTTP 500");
+    QTest::newRow("the password from the secret store")
+        << token << true << 200 << QByteArray("user=me&pass=p%26w") << QString();
+    QTest::newRow("the password not in the store: searched without the login, and named")
+        << token << false << 200 << QByteArray()
+        << QStringLiteral("login: the password is not in this computer's secret store");
 }
 
 void TestSiteTester::logsInBeforeItsSearch()
 {
+    QFETCH(QString, loginBody);
+    QFETCH(bool, inStore);
     QFETCH(int, loginStatus);
+    QFETCH(QByteArray, sent);
     QFETCH(QString, problem);
     open({ { QStringLiteral("Members"), 1, QStringLiteral("http://m.test/find?q=[ZPQ-SEARCH-TERM]") } });
     m_window->database().execute(
         QStringLiteral("UPDATE sites SET login_site_url = ?1, login_site_post = ?2 WHERE ID = 1"),
-        { QStringLiteral("http://m.test/login"), QStringLiteral("user=me&pass=pw") });
+        { QStringLiteral("http://m.test/login"), loginBody });
+    SiteExtras(m_window->database()).writeLoginSecret(1, QStringLiteral("key-1"));
+    FakeSecretStore store;
+    if (inStore)
+        store.secrets.insert(QStringLiteral("key-1"), QStringLiteral("p&w"));
+    m_tester->setSecrets(&store);
     m_window->selection().showFilteredRecords();
     QSignalSpy finished(m_tester.get(), &SiteTester::finished);
     m_tester->start();
+    QTRY_VERIFY(m_browsers.latest() && !m_browsers.latest()->navigations.isEmpty());
     FakeBrowser *b = m_browsers.latest();
-    QVERIFY(b);
     QCOMPARE(b->navigations.size(), 1);
-    QCOMPARE(b->navigations.first().address, QStringLiteral("http://m.test/login"));
-    QCOMPARE(b->navigations.first().body, QByteArray("user=me&pass=pw"));
-    b->finishLoad(
-        QUrl(QStringLiteral("http://m.test/welcome")), QStringLiteral("Welcome"), answer(loginStatus));
-    if (problem.isEmpty()) {
+    if (!sent.isEmpty()) {
+        QCOMPARE(b->navigations.first().address, QStringLiteral("http://m.test/login"));
+        QCOMPARE(b->navigations.first().body, sent);
+        b->finishLoad(
+            QUrl(QStringLiteral("http://m.test/welcome")), QStringLiteral("Welcome"), answer(loginStatus));
+    }
+    if (loginStatus == 200) {
         // The search goes out from the same browser, so the login's cookies go with it.
-        QCOMPARE(b->navigations.size(), 2);
-        QCOMPARE(b->navigations.at(1).address, QStringLiteral("http://m.test/find?q=ZPQ-SEARCH-TERM"));
+        QCOMPARE(b->navigations.size(), sent.isEmpty() ? 1 : 2);
+        QCOMPARE(b->navigations.last().address, QStringLiteral("http://m.test/find?q=ZPQ-SEARCH-TERM"));
         b->finishLoad(QUrl(QStringLiteral("http://m.test/find")), QStringLiteral("Results"), answer(200));
     }
     QTRY_COMPARE(finished.size(), 1);
     const auto problems = finished.first().first().value<Problems>();
     QCOMPARE(problems.isEmpty() ? QString() : problems.first().reason, problem);
-    QCOMPARE(b->navigations.size(), problem.isEmpty() ? 2 : 1);
+    QCOMPARE(b->navigations.size(), loginStatus == 200 && !sent.isEmpty() ? 2 : 1);
 }
 
 void TestSiteTester::neverMoreThanFourBrowsers()

@@ -1,5 +1,6 @@
 // One site's search from its recipe, in fake browsers: where the Run and Trial policies part.
 #include "fakebrowser.h"
+#include "fakesecretstore.h"
 #include "gui/web/sitesearch.h"
 
 #include <QSignalSpy>
@@ -30,6 +31,8 @@ class TestSiteSearch final : public QObject
 private slots:
     void loginFirst_data();
     void loginFirst();
+    void loginPasswordFromTheSecretStore_data();
+    void loginPasswordFromTheSecretStore();
     void formPageTrouble_data();
     void formPageTrouble();
     void aRunHasATimeLimit_data();
@@ -89,6 +92,77 @@ void TestSiteSearch::loginFirst()
     QCOMPARE(int(factory.created.size()), browsers);
     QCOMPARE(int(started.size()), browsers);
     QVERIFY(search.isDone());
+}
+
+void TestSiteSearch::loginPasswordFromTheSecretStore_data()
+{
+    QTest::addColumn<SiteSearch::Policy>("policy");
+    QTest::addColumn<QString>("store"); // "secret", "empty" (no such key), "none" (no store this session)
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QByteArray>("loginBody"); // as sent; empty for no login at all
+    const QByteArray sent("user=me&pw=p%40ss+w%C3%B6rd&x=1");
+    QTest::newRow("run, the password filled in") << SiteSearch::Policy::Run << "secret"
+                                                 << "UTF-8" << sent;
+    QTest::newRow("trial, the password filled in") << SiteSearch::Policy::Trial << "secret"
+                                                   << "UTF-8" << sent;
+    QTest::newRow("in the form's charset") << SiteSearch::Policy::Run << "secret"
+                                           << "windows-1252" << QByteArray("user=me&pw=p%40ss+w%F6rd&x=1");
+    QTest::newRow("run, not in the store: no login") << SiteSearch::Policy::Run << "empty"
+                                                     << "UTF-8" << QByteArray();
+    QTest::newRow("trial, not in the store: no login") << SiteSearch::Policy::Trial << "empty"
+                                                       << "UTF-8" << QByteArray();
+    QTest::newRow("no store this session: no login") << SiteSearch::Policy::Run << "none"
+                                                     << "UTF-8" << QByteArray();
+}
+
+void TestSiteSearch::loginPasswordFromTheSecretStore()
+{
+    QFETCH(SiteSearch::Policy, policy);
+    QFETCH(QString, store);
+    QFETCH(QString, charset);
+    QFETCH(QByteArray, loginBody);
+
+    SiteRecipe recipe;
+    recipe.addressTemplate = QStringLiteral("http://m.test/find?q=[ZPQ-SEARCH-TERM]");
+    recipe.loginAddress = QStringLiteral("http://m.test/login");
+    recipe.loginBody = QStringLiteral("user=me&pw=%5BZPQ-PASSWORD%5D&x=1");
+    recipe.loginSecret = QStringLiteral("key-1");
+    recipe.charset = charset;
+    FakeSecretStore secrets;
+    secrets.available = store != QLatin1String("none");
+    if (store == QLatin1String("secret"))
+        secrets.secrets.insert(QStringLiteral("key-1"), QStringLiteral("p@ss w\u00f6rd"));
+    QWidget host;
+    FakeBrowserFactory factory;
+    SiteSearch search(recipe, recipe.searchWay(), kValues, policy, [&] { return factory.factory()(&host); });
+    search.setSecrets(&secrets);
+    QSignalSpy finished(&search, &SiteSearch::finished);
+    search.start();
+    // The password is asked for before anything is sent.
+    QVERIFY(factory.created.isEmpty() || store == QLatin1String("none"));
+    QTRY_VERIFY_WITH_TIMEOUT(!factory.created.isEmpty(), 2000);
+    if (!loginBody.isEmpty()) {
+        FakeBrowser *login = factory.latest();
+        QCOMPARE(login->navigations.first().address, recipe.loginAddress);
+        QCOMPARE(login->navigations.first().body, loginBody);
+        login->finishLoad(QUrl(recipe.loginAddress), QStringLiteral("Welcome"), outcome(200));
+    }
+    FakeBrowser *found = factory.latest();
+    QCOMPARE(found->navigations.last().address, QStringLiteral("http://m.test/find?q=gold"));
+    // The token itself is never sent.
+    for (const FakeBrowser *browser : factory.created) {
+        for (const auto &navigation : browser->navigations)
+            QVERIFY(
+                !navigation.body.contains("ZPQ-PASSWORD") && !navigation.address.contains("ZPQ-PASSWORD"));
+    }
+    found->finishLoad(QUrl(found->navigations.last().address), QStringLiteral("Found"), outcome(200));
+    QCOMPARE(finished.size(), 1);
+    const auto result = finished.first().first().value<SiteSearch::Result>();
+    QVERIFY(result.ok());
+    QCOMPARE(result.notice,
+        loginBody.isEmpty() ? QStringLiteral("login: the password is not in this computer's secret store")
+                            : QString());
+    QCOMPARE(secrets.reads, store == QLatin1String("none") ? QStringList() : QStringList { "key-1" });
 }
 
 void TestSiteSearch::formPageTrouble_data()
