@@ -256,8 +256,14 @@ void TestStartup::helpCommands()
         = QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/user_guide.pdf"));
     if (!shipped) {
         w->dxBarLargeButton1Click();
-        QCOMPARE(m_prompter->shown.last(),
-            QStringLiteral("Cannot find ") + guide + QStringLiteral("\r\n\r\nPlease re-install."));
+        const QString said = m_prompter->shown.last();
+        QVERIFY2(said.startsWith(QStringLiteral("Cannot find ") + guide + QStringLiteral("\r\n")),
+            qPrintable(said));
+        QVERIFY(said.endsWith(QStringLiteral("\r\n\r\nPlease re-install.")));
+        // It names every folder it looked in.
+        for (const QString &candidate : w->userGuideCandidates())
+            QVERIFY2(said.contains(QFileInfo(candidate).absolutePath() + QStringLiteral("\r\n")),
+                qPrintable(said));
     }
     {
         QFile f(guide);

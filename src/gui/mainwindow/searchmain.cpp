@@ -562,25 +562,38 @@ void TfrmMain::searchFieldsChanged()
     searchFieldsReplaced();
 }
 
-QString TfrmMain::userGuidePath() const
+QStringList TfrmMain::userGuideCandidates() const
 {
     const QString name = QStringLiteral("user_guide.pdf");
     const QString executableFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    const QString candidates[] = { m_options.programFolder + name, executableFolder + name,
+    return { m_options.programFolder + name, executableFolder + name,
         QDir::cleanPath(executableFolder + QStringLiteral("../share/korvalt/") + name) };
+}
+
+QString TfrmMain::userGuidePath() const
+{
+    const QStringList candidates = userGuideCandidates();
     for (const QString &candidate : candidates) {
         if (QFileInfo::exists(candidate))
             return candidate;
     }
-    return candidates[0];
+    return candidates.first();
 }
 
 void TfrmMain::dxBarLargeButton1Click()
 {
     const QString path = userGuidePath();
     if (!QFileInfo::exists(path)) {
-        m_prompter.warning(
-            QStringLiteral("Cannot find ") + path + QStringLiteral("\r\n\r\nPlease re-install."));
+        // Every place looked in, so that a guide copied by hand can be put where it is found.
+        QStringList folders;
+        for (const QString &candidate : userGuideCandidates()) {
+            const QString folder = QDir::toNativeSeparators(QFileInfo(candidate).absolutePath());
+            if (!folders.contains(folder))
+                folders << folder;
+        }
+        m_prompter.warning(QStringLiteral("Cannot find ") + path
+            + QStringLiteral("\r\n\r\nKorvalt looks for user_guide.pdf in these folders:\r\n")
+            + folders.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nPlease re-install."));
         return;
     }
     const QUrl guide = QUrl::fromLocalFile(path);

@@ -98,6 +98,8 @@ public:
     // Where the user guide is: the program folder, beside the executable (a build tree), or the
     // installed share folder; the program folder's path when it is nowhere.
     QString userGuidePath() const;
+    // Where the guide is looked for, in that order.
+    QStringList userGuideCandidates() const;
     // The lines of the About box: version, licence, and the versions of Qt and its web engine.
     static QString aboutDetails();
 
