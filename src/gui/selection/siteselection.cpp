@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 const int kIdRole = Qt::UserRole;
@@ -30,6 +31,30 @@ SiteSelection::SiteSelection(
     connect(m_w.chkCategories, &QListWidget::itemChanged, this, &SiteSelection::categoryItemChanged);
     connect(m_w.chkSiteCategories, &QCheckBox::clicked, this, [this] { chkSiteCategoriesClick(); });
     connect(m_w.chkSitesTicked, &QCheckBox::clicked, this, [this] { chkSitesTickedClick(); });
+    // The boxes above the lists say whether all, some or none of their entries are ticked.
+    connect(&m_sites, &SiteListModel::siteTickChanged, this, &SiteSelection::showTickAllStates);
+    connect(&m_sites, &QAbstractItemModel::dataChanged, this, &SiteSelection::showTickAllStates);
+    connect(&m_sites, &QAbstractItemModel::modelReset, this, &SiteSelection::showTickAllStates);
+    connect(m_w.chkCategories, &QListWidget::itemChanged, this, &SiteSelection::showTickAllStates);
+}
+
+void SiteSelection::showTickAllStates()
+{
+    const auto stateOf = [](int ticked, int total) {
+        return total > 0 && ticked == total ? Qt::Checked
+            : ticked == 0                   ? Qt::Unchecked
+                                            : Qt::PartiallyChecked;
+    };
+    int categories = 0;
+    for (int i = 0; i < m_w.chkCategories->count(); ++i)
+        categories += m_w.chkCategories->item(i)->checkState() == Qt::Checked ? 1 : 0;
+    int sites = 0;
+    for (int i = 0; i < m_sites.count(); ++i)
+        sites += m_sites.entry(i).ticked ? 1 : 0;
+    const QSignalBlocker categoriesQuiet(m_w.chkSiteCategories);
+    const QSignalBlocker sitesQuiet(m_w.chkSitesTicked);
+    m_w.chkSiteCategories->setCheckState(stateOf(categories, m_w.chkCategories->count()));
+    m_w.chkSitesTicked->setCheckState(stateOf(sites, m_sites.count()));
 }
 
 void SiteSelection::reportReadError(const QString &message)
@@ -170,7 +195,8 @@ void SiteSelection::chkCategoriesClickCheck()
 
 void SiteSelection::chkSiteCategoriesClick()
 {
-    const bool ticked = m_w.chkSiteCategories->isChecked();
+    // A click on a box showing "some" ticks them all, as one on an empty box does.
+    const bool ticked = m_w.chkSiteCategories->checkState() != Qt::Unchecked;
     for (int i = 0; i < m_w.chkCategories->count(); ++i)
         setCategoryTicked(i, ticked);
     showFilteredRecords();
@@ -178,7 +204,7 @@ void SiteSelection::chkSiteCategoriesClick()
 
 void SiteSelection::chkSitesTickedClick()
 {
-    m_sites.setAllTicked(m_w.chkSitesTicked->isChecked());
+    m_sites.setAllTicked(m_w.chkSitesTicked->checkState() != Qt::Unchecked);
     lstSitesClick();
     CheckIfOneOrMoreSitesSelected();
 }

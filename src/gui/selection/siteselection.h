@@ -118,6 +118,8 @@ signals:
 
 private:
     void categoryItemChanged(QListWidgetItem *item);
+    // Checked, partly checked or unchecked as all, some or none of the list's entries are ticked.
+    void showTickAllStates();
     void chooseSearchedSite(BrowseStep step);
     void reportReadError(const QString &message);
 

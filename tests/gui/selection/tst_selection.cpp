@@ -217,6 +217,23 @@ void TestSelection::tickAllBoxes()
     m_window->selection().showFilteredRecords();
     QCOMPARE(siteNames(), (QStringList { "A", "Added behind its back", "B" }));
     QCOMPARE(guidance(), QStringLiteral("<ready>"));
+
+    // The boxes show all, some or none; a click on "some" ticks all.
+    QCOMPARE(allSites->checkState(), Qt::Checked);
+    QCOMPARE(allCategories->checkState(), Qt::Checked);
+    userTicksSite(1, false);
+    QCOMPARE(allSites->checkState(), Qt::PartiallyChecked);
+    allSites->click();
+    QCOMPARE(allSites->checkState(), Qt::Checked);
+    QCOMPARE(siteNames(), (QStringList { "A", "Added behind its back", "B" }));
+    allSites->click();
+    QCOMPARE(allSites->checkState(), Qt::Unchecked);
+    auto *categories = m_window->findChild<QListWidget *>(QStringLiteral("chkCategories"));
+    categories->item(0)->setCheckState(Qt::Unchecked);
+    QCOMPARE(allCategories->checkState(), Qt::PartiallyChecked);
+    allCategories->click();
+    QCOMPARE(allCategories->checkState(), Qt::Checked);
+    QCOMPARE(m_window->selection().tickedCategoryIds().size(), 2);
 }
 
 void TestSelection::siteTickOnlyLooksAtTicks()
