@@ -463,6 +463,15 @@ void ResultsPane::closeResult(int searchedPosition)
         SetBrowserVisible(-1, false);
         EnableBrowseButtons();
         emit searchedSiteUnselected();
+        // Nothing left of the search: the search area comes back, as with New Search, rather than
+        // an empty list saying "0 of 0 loaded". Later: the close may come from the list's own menu.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_searchMode && m_w.lstSelectSite->count() == 0)
+                    cxSearchAgainClick();
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (!wasShown) {

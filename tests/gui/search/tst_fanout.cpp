@@ -416,6 +416,14 @@ void TestFanOut::closeOneResult()
     QCOMPARE(child<QAction>("dxLast")->isEnabled(), shownAfter != 2);
     QCOMPARE(run().run().waitingCount(), 0);
     QVERIFY(!child<QLabel>("labRunSummary")->text().contains(QStringLiteral("waiting")));
+
+    // Closing every result ends the search: its area comes back, no "0 of 0 loaded".
+    while (list->count() > 0)
+        run().closeResult(0);
+    settle();
+    QVERIFY(!run().inSearchMode());
+    QVERIFY(!child<QLabel>("labRunSummary")->isVisible());
+    QVERIFY(child<QPushButton>("bGo")->isVisible());
 }
 
 void TestFanOut::launchAllAsksAboveTen_data()
