@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPair>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -445,8 +446,33 @@ void TfrmMain::panURLResize()
     QFrame *panDisplayURL = panURL->addressFrame();
     QLineEdit *edLink2 = panURL->addressBox();
     const int w = panURL->width();
-    const int frameLeft = qMax(306, bCopy->geometry().right() + 2);
-    const int launchLeft = qMin(w - 195, w - bLaunch->width() - 2);
+    // A narrow window (a small screen, a large scale factor): the three text buttons give up their
+    // captions (kept in their tooltips) before the address gets narrower than about 30 characters.
+    const QList<QPair<QPushButton *, int>> textButtons { { bCopy, 145 }, { bLaunchAll, 193 },
+        { bLaunch, 193 } };
+    int needed = bCopy->x() + edLink2->fontMetrics().averageCharWidth() * 30 + 18 + 8;
+    for (const auto &button : textButtons) {
+        if (button.first->property("caption").isNull())
+            button.first->setProperty("caption", button.first->text());
+        QPushButton probe(button.first->icon(), button.first->property("caption").toString());
+        needed += qMax(button.second, probe.sizeHint().width());
+    }
+    const bool compact = w < needed;
+    for (const auto &button : textButtons) {
+        QPushButton *b = button.first;
+        const QString caption = b->property("caption").toString();
+        if (compact && !b->text().isEmpty()) {
+            b->setText(QString());
+            b->setToolTip(caption);
+            b->resize(40, b->height());
+        } else if (!compact && b->text().isEmpty()) {
+            b->setText(caption);
+            b->setToolTip(QString());
+            b->resize(qMax(button.second, b->sizeHint().width()), b->height());
+        }
+    }
+    const int frameLeft = compact ? bCopy->geometry().right() + 2 : qMax(306, bCopy->geometry().right() + 2);
+    const int launchLeft = compact ? w - bLaunch->width() - 2 : qMin(w - 195, w - bLaunch->width() - 2);
     panDisplayURL->setGeometry(
         frameLeft, panDisplayURL->y(), qMax(60, launchLeft - 1 - frameLeft), panDisplayURL->height());
     edLink2->resize(qMax(40, panDisplayURL->width() - 18), edLink2->height());

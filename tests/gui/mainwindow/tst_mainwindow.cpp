@@ -80,6 +80,7 @@ private slots:
     void tabStaysOutOfTheRibbon();
     void theRibbonIsReachedFromTheKeyboard();
     void testSitesNeedsSites();
+    void aNarrowWindowKeepsTheAddressReadable();
     void siteButtonsStayAfterASave();
     void aboutBoxTellsVersionsAndCloses();
     void progressBarOnlyWhileLoading();
@@ -382,6 +383,27 @@ void TestMainWindow::theRibbonIsReachedFromTheKeyboard()
     QVERIFY(w.findChild<QToolButton *>(QStringLiteral("dxImportBacklinks"))
                 ->toolTip()
                 .contains(QStringLiteral("Ctrl+D")));
+}
+
+void TestMainWindow::aNarrowWindowKeepsTheAddressReadable()
+{
+    TfrmMain &w = startSearch();
+    auto *launch = w.findChild<QPushButton *>(QStringLiteral("bLaunch"));
+    auto *address = w.findChild<QLineEdit *>(QStringLiteral("edLink2"));
+    QVERIFY(launch && address);
+    QCOMPARE(launch->text(), QStringLiteral("Launch in Default Web Browser"));
+    // A small screen: the buttons show their icons, their captions in tooltips, and the address
+    // keeps room for about 30 characters.
+    w.resize(1024, 700);
+    QTRY_VERIFY(launch->text().isEmpty());
+    QCOMPARE(launch->toolTip(), QStringLiteral("Launch in Default Web Browser"));
+    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("bCopy"))->text().isEmpty());
+    QVERIFY2(address->width() >= address->fontMetrics().averageCharWidth() * 30,
+        qPrintable(QString::number(address->width())));
+    MainWindowHarness::shot(&w, QStringLiteral("small-screen"));
+    // Wide again: the captions come back.
+    w.resize(1600, 900);
+    QTRY_COMPARE(launch->text(), QStringLiteral("Launch in Default Web Browser"));
 }
 
 void TestMainWindow::testSitesNeedsSites()
