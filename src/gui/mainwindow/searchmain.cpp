@@ -4,6 +4,7 @@
 #include "core/run/fanoutsettings.h"
 #include "core/store/cataloguestore.h"
 #include "core/store/databaseerror.h"
+#include "core/store/showntext.h"
 #include "core/store/textlines.h"
 #include "gui/learn/addweb.h"
 #include "gui/learn/backgroundchecks.h"
@@ -574,7 +575,7 @@ QString TfrmMain::notice() const
 void TfrmMain::showNotice(const QString &text)
 {
     constexpr int kNoticeShownMs = 60000;
-    const QString shown = text.size() > 300 ? text.left(299) + QChar(0x2026) : text;
+    const QString shown = shownText(text, 300);
     m_noticePanel->setText(shown);
     m_noticePanel->setToolTip(shown);
     if (text.isEmpty())

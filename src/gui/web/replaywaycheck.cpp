@@ -122,15 +122,16 @@ void ReplayWayCheck::tryNext()
 {
     while (!m_ways.isEmpty() && !m_site.canTry(m_ways.first()))
         m_ways.removeFirst();
+    const QString why = m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem;
     if (m_ways.isEmpty() && m_typingOnly) {
         // Typing is the one way there is: it stays, and the user hears that it did not repeat.
         m_summary = tr("will type the terms into its page, but typing them out of sight did not give "
                        "the page you saw (%1)")
-                        .arg(m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem);
+                        .arg(why);
         tell(SiteRecipe::Way::Typing,
             tr("Site learnt (by typing), but typing the terms into this page again in the background did "
                "not give the page you saw (%1). Test Sites tells later whether the site answers.")
-                .arg(m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem));
+                .arg(why));
         return;
     }
     if (m_ways.isEmpty()) {
@@ -140,12 +141,11 @@ void ReplayWayCheck::tryNext()
             = m_site.canTry(SiteRecipe::Way::Fresh) ? SiteRecipe::Way::Fresh : SiteRecipe::Way::Request;
         const QString action
             = way == SiteRecipe::Way::Request ? tr("send the learnt request") : tr("load the form first");
-        m_summary = tr("will %1, but no way repeated the search out of sight (%2)")
-                        .arg(action, m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem);
+        m_summary = tr("will %1, but no way repeated the search out of sight (%2)").arg(action, why);
         tell(way,
             tr("Korvalt could not repeat this search in the background (%1); it will %2. Test Sites tells "
                "later whether the site answers.")
-                .arg(m_firstProblem.isEmpty() ? tr("no way to try") : m_firstProblem, action));
+                .arg(why, action));
         return;
     }
     const SiteRecipe::Way way = m_ways.takeFirst();
