@@ -102,6 +102,7 @@ int main(int argc, char *argv[])
     }
     options.programFolder = folders.data;
     options.configFolder = folders.config;
+    options.cacheFolder = folders.cache;
     options.startupProject = commandLine.project;
 
     // Two copies on one program folder would empty each other's working copy: a later copy hands

@@ -1,5 +1,6 @@
 #include "core/store/programfolder.h"
 #include "core/store/textlines.h"
+#include "gui/mainwindow/appinfo.h"
 #include "gui/mainwindow/searchmain.h"
 #include "gui/mainwindow/splash.h"
 #include "gui/project/projectlifecycle.h"
@@ -9,8 +10,12 @@
 #include "scriptedprompter.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -285,16 +290,25 @@ void TestStartup::helpCommands()
         QStringLiteral("Cannot launch your default PDF Reader.\r\n\r\nPlease ensure you have one "
                        "installed, and manually open ")
             + guide);
+    // Technical Support is a window of the program's own: its report names the version and the
+    // folders in use, and copies itself for a message; nothing is opened outside.
     m_prompter->clear();
-    m_h->openResult = true;
+    const int openedBefore = m_h->opened.size();
     w->dxBarLargeButton5Click();
+    auto *support = w->findChild<QDialog *>(QStringLiteral("dlgSupport"));
+    QVERIFY(support);
+    const QString report
+        = support->findChild<QPlainTextEdit *>(QStringLiteral("txtSupportReport"))->toPlainText();
+    QVERIFY(report.startsWith(QStringLiteral("Korvalt ") + AppInfo::kVersion));
+    QVERIFY(report.contains(QStringLiteral("Program folder: ") + QDir::toNativeSeparators(folder())));
+    QVERIFY(report.contains(
+        QStringLiteral("User guide: ") + QDir::toNativeSeparators(guide) + QStringLiteral(" (found)")));
+    support->findChild<QPushButton *>(QStringLiteral("bCopyReport"))->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), report);
+    QCOMPARE(m_h->opened.size(), openedBefore);
     QVERIFY(m_prompter->shown.isEmpty());
-    QCOMPARE(m_h->opened.last().scheme(), QStringLiteral("https"));
-    // A support page that cannot open says so.
-    m_h->openResult = false;
-    w->dxBarLargeButton5Click();
-    QCOMPARE(m_prompter->kinds, QStringList { QStringLiteral("warning") });
-    QVERIFY(m_prompter->shown.last().contains(QUrl(m_h->opened.last()).host()));
+    MainWindowHarness::shot(support, QStringLiteral("technical-support"));
+    support->close();
 }
 
 void TestStartup::secondCopyCannotTakeTheProgramFolder()

@@ -8,6 +8,4 @@ inline const QString kCaption = QStringLiteral("Korvalt by Thessamer");
 // The desktop entry and icon name, so the window matches its menu entry.
 inline const QString kDesktopId = QStringLiteral("org.korvalt.Korvalt");
 inline const QString kVersion = QStringLiteral("1.0.0");
-// The one place that names the technical-support page (the user guide names it too).
-inline const QString kTechSupportUrl = QStringLiteral("https://support.korvalt.example/");
 } // namespace AppInfo

@@ -28,6 +28,7 @@
 #include "gui/widgets/pagelauncher.h"
 #include "gui/widgets/prompter.h"
 #include "gui/widgets/ribbon.h"
+#include "gui/widgets/supportwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,6 +52,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -240,6 +242,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
         m_ownSecrets = std::make_unique<KeychainSecretStore>();
         secrets = m_ownSecrets.get();
     }
+    m_secrets = secrets;
     m_loginSecrets = new LoginSecrets(m_db, *secrets, this);
     connect(m_loginSecrets, &LoginSecrets::notice, this, &TfrmMain::showNotice);
     connect(m_loginSecrets, &LoginSecrets::loginRestored, this, [this] { SetDirty(); });
@@ -645,11 +648,45 @@ void TfrmMain::dxBarLargeButton1Click()
 
 void TfrmMain::dxBarLargeButton5Click()
 {
-    if (!m_shellOpen(QUrl(AppInfo::kTechSupportUrl)))
-        m_prompter.warning(
-            QStringLiteral("Cannot open the technical support page in your web browser.\r\n\r\n"
-                           "Please visit ")
-            + AppInfo::kTechSupportUrl);
+    showSupportWindow(this, supportReport());
+}
+
+QString TfrmMain::supportReport()
+{
+    const auto folder = [](const QString &path) {
+        return path.isEmpty() ? QStringLiteral("(none)") : QDir::toNativeSeparators(path);
+    };
+    const QString guide = userGuidePath();
+    QStringList lines;
+    lines << QStringLiteral("Korvalt %1").arg(AppInfo::kVersion)
+          << QStringLiteral("Qt %1, Qt WebEngine %2 (Chromium %3)")
+                 .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(qWebEngineVersion()),
+                     QString::fromLatin1(qWebEngineChromiumVersion()))
+          << QStringLiteral("System: %1, kernel %2, %3")
+                 .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(),
+                     QSysInfo::currentCpuArchitecture());
+    if (const QScreen *screen = this->screen())
+        lines << QStringLiteral("Display: %1, %2x%3 at %4%")
+                     .arg(QGuiApplication::platformName())
+                     .arg(screen->size().width())
+                     .arg(screen->size().height())
+                     .arg(qRound(screen->devicePixelRatio() * 100));
+    lines << QStringLiteral("Program folder: ") + folder(m_options.programFolder)
+          << QStringLiteral("Settings folder: ") + folder(configFolder())
+          << QStringLiteral("Cache folder: ") + folder(m_options.cacheFolder)
+          << QStringLiteral("User guide: %1 (%2)")
+                 .arg(QDir::toNativeSeparators(guide),
+                     QFileInfo::exists(guide) ? QStringLiteral("found") : QStringLiteral("missing"))
+          << QStringLiteral("Secret store: ")
+            + (m_secrets && m_secrets->isAvailable() ? QStringLiteral("available")
+                                                     : QStringLiteral("not available"))
+          << QStringLiteral("Pages at a time: %1, %2 per host; time limit %3 s; renderer processes: %4")
+                 .arg(m_fanOut.maxLoads)
+                 .arg(m_fanOut.maxLoadsPerHost)
+                 .arg(m_fanOut.timeoutSeconds)
+                 .arg(m_fanOut.rendererProcesses > 0 ? QString::number(m_fanOut.rendererProcesses)
+                                                     : QStringLiteral("one per site"));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 QString TfrmMain::aboutDetails()

@@ -59,6 +59,7 @@ public:
     {
         QString programFolder; // with a trailing separator
         QString configFolder; // for mru.txt and settings.txt; the program folder when empty
+        QString cacheFolder; // the browsers' cache, named in the support report
         QString startupProject; // opened at start-up in place of the first recent project
         int splashMilliseconds = 5000;
         // Shows a document inside the program when the desktop has nothing to open it with; true
@@ -102,6 +103,9 @@ public:
     QStringList userGuideCandidates() const;
     // The lines of the About box: version, licence, and the versions of Qt and its web engine.
     static QString aboutDetails();
+    // The short diagnostic report of Technical Support: versions, the desktop, the folders in use
+    // and the settings that shape a search; nothing of the project.
+    QString supportReport();
 
     void panURLResize();
     void panTopSearchResize();
@@ -190,6 +194,7 @@ private:
     std::unique_ptr<PageLauncher> m_launcher; // Launch and Launch All, through m_shellOpen
     BrowserFactory m_browsers;
     Options m_options;
+    SecretStore *m_secrets = nullptr; // m_options.secrets or m_ownSecrets
     Database m_db;
     ProjectLifecycle *m_lifecycle = nullptr;
     SearchFieldsPanel *m_fields = nullptr;

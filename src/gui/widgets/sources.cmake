@@ -10,5 +10,6 @@ target_sources(korvalt_gui PRIVATE
     gui/widgets/qtprompter.cpp gui/widgets/qtprompter.h
     gui/widgets/ribbon.cpp gui/widgets/ribbon.h
     gui/widgets/shellopen.cpp gui/widgets/shellopen.h
+    gui/widgets/supportwindow.cpp gui/widgets/supportwindow.h
     gui/widgets/theme.cpp gui/widgets/theme.h
 )
