@@ -106,6 +106,10 @@ bool MainWindowHarness::saveLearntSite(TfrmAddWebsite *dialog)
 void MainWindowHarness::shot(QWidget *w, const QString &name)
 {
     const QString folder = qEnvironmentVariable("KORVALT_SHOTS");
-    if (!folder.isEmpty())
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (folder.isEmpty())
+        return;
+    // As the user would see it: once the layouts asked for have run, nested ones after the outer.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

@@ -324,6 +324,8 @@ QWidget *TfrmMain::buildRightPane()
     QFont guidance = panPleaseSelectSite->font();
     guidance.setPixelSize(15);
     panPleaseSelectSite->setFont(guidance);
+    // A narrow window wraps the guidance instead of cutting it.
+    panPleaseSelectSite->setWordWrap(true);
     sbSearchFields = new QScrollArea(panTopSearch);
     sbSearchFields->setObjectName(QStringLiteral("sbSearchFields"));
     sbSearchFields->setFrameShape(QFrame::NoFrame);

@@ -8,8 +8,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QResizeEvent>
 #include <QScreen>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVariant>
@@ -139,24 +140,33 @@ Ribbon::Ribbon(QWidget *parent)
     layout->addWidget(m_tabs);
 
     // The commands keep their whole captions; where the window is too narrow for all of them (a
-    // small screen, a large scale factor) the row scrolls instead of cutting them short.
-    auto *scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("ribbonGroupsScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    scroller->viewport()->setAutoFillBackground(false);
-    auto *groupArea = new QWidget(scroller);
+    // small screen, a large scale factor) the last ones move into the "»" menu at the row's end, as
+    // a toolbar's do.
+    auto *groupRow = new QHBoxLayout;
+    groupRow->setContentsMargins(0, 0, 0, 0);
+    groupRow->setSpacing(0);
+    auto *groupArea = new QWidget(this);
     groupArea->setObjectName(QStringLiteral("ribbonGroups"));
     groupArea->setAutoFillBackground(false);
     m_groups = new QHBoxLayout(groupArea);
-    m_groups->setContentsMargins(4, 2, 4, 2);
+    m_groups->setContentsMargins(kGroupsMargin, 2, kGroupsMargin, 2);
     m_groups->setSpacing(0);
     m_groups->addStretch(1);
-    scroller->setWidget(groupArea);
-    layout->addWidget(scroller, 1);
+    groupRow->addWidget(groupArea, 1);
+    m_overflow = new QToolButton(this);
+    m_overflow->setObjectName(QStringLiteral("ribbonOverflow"));
+    m_overflow->setText(QStringLiteral("\u00bb"));
+    m_overflow->setToolTip(tr("More commands"));
+    m_overflow->setAutoRaise(true);
+    m_overflow->setFocusPolicy(Qt::NoFocus);
+    m_overflow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_overflow->setFixedWidth(kOverflowWidth);
+    // A menu of its own rather than the button's: the button draws no arrow beside the "»".
+    m_overflowMenu = new QMenu(m_overflow);
+    connect(m_overflow, &QToolButton::clicked, this, &Ribbon::showOverflowMenu);
+    m_overflow->hide();
+    groupRow->addWidget(m_overflow);
+    layout->addLayout(groupRow, 1);
 
     m_menu = new ApplicationMenu(this);
     connect(m_appButton, &QToolButton::clicked, this, [this] { m_menu->popupBelow(m_appButton); });
@@ -180,10 +190,10 @@ void Ribbon::addGroup(const QString &caption)
     auto *group = new QFrame(this);
     group->setProperty("class", QStringLiteral("ribbonGroup"));
     auto *column = new QVBoxLayout(group);
-    column->setContentsMargins(6, 2, 6, 0);
+    column->setContentsMargins(kGroupMargin, 2, kGroupMargin, 0);
     column->setSpacing(0);
     auto *row = new QHBoxLayout;
-    row->setSpacing(2);
+    row->setSpacing(kButtonSpacing);
     column->addLayout(row, 1);
     auto *label = new QLabel(caption, group);
     label->setProperty("class", QStringLiteral("ribbonGroupCaption"));
@@ -191,6 +201,7 @@ void Ribbon::addGroup(const QString &caption)
     column->addWidget(label);
     m_groups->insertWidget(m_groups->count() - 1, group);
     m_currentGroup = row;
+    m_groupFrames.append(group);
 }
 
 QToolButton *Ribbon::addLargeButton(QAction *action)
@@ -215,6 +226,8 @@ QToolButton *Ribbon::addLargeButton(QAction *action)
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_currentGroup->addWidget(button);
     m_largeButtons.append(button);
+    m_groupOf.append(int(m_groupFrames.size()) - 1);
+    fitCommands();
     return button;
 }
 
@@ -222,7 +235,96 @@ QList<QToolButton *> Ribbon::commands() const
 {
     QList<QToolButton *> all { m_appButton };
     all += m_largeButtons;
+    all += m_overflow;
     return all;
+}
+
+QList<QAction *> Ribbon::overflowActions() const
+{
+    QList<QAction *> moved;
+    for (QToolButton *button : m_largeButtons) {
+        if (button->isHidden())
+            moved << button->defaultAction();
+    }
+    return moved;
+}
+
+void Ribbon::showOverflowMenu()
+{
+    QPoint at = m_overflow->mapToGlobal(QPoint(m_overflow->width(), m_overflow->height()));
+    at.rx() -= m_overflowMenu->sizeHint().width();
+    m_overflowMenu->popup(at);
+    m_overflowMenu->setActiveAction(m_overflowMenu->actions().value(1)); // past the first group's caption
+}
+
+void Ribbon::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitCommands();
+}
+
+void Ribbon::fitCommands()
+{
+    // Worked out from the widths the buttons and captions ask for, not from the layout, which
+    // would squeeze them before it hid any.
+    const auto groupWidth = [this](int group, int shownButtons) {
+        int buttons = 0;
+        int counted = 0;
+        for (int i = 0; i < m_largeButtons.size() && counted < shownButtons; ++i) {
+            if (m_groupOf.at(i) != group)
+                continue;
+            buttons += qMax(m_largeButtons.at(i)->minimumWidth(), m_largeButtons.at(i)->sizeHint().width())
+                + (counted > 0 ? kButtonSpacing : 0);
+            ++counted;
+        }
+        if (counted == 0)
+            return 0;
+        const QFrame *frame = m_groupFrames.at(group);
+        const auto *caption = frame->findChild<QLabel *>();
+        const QMargins border = frame->contentsMargins(); // the style's border between groups
+        return border.left() + border.right() + 2 * kGroupMargin
+            + qMax(buttons, caption ? caption->sizeHint().width() : 0);
+    };
+    const int buttonCount = int(m_largeButtons.size());
+    const auto widthShowing = [&](int shown) {
+        // The first shown buttons, in order, each group with as many of them as it holds.
+        int total = 2 * kGroupsMargin;
+        for (int group = 0; group < m_groupFrames.size(); ++group) {
+            int inGroup = 0;
+            for (int i = 0; i < shown; ++i)
+                inGroup += m_groupOf.at(i) == group ? 1 : 0;
+            total += groupWidth(group, inGroup);
+        }
+        return total;
+    };
+    int shown = buttonCount;
+    if (widthShowing(shown) > width()) {
+        while (shown > 0 && widthShowing(shown) > width() - kOverflowWidth)
+            --shown;
+    }
+    for (int i = 0; i < buttonCount; ++i)
+        m_largeButtons.at(i)->setVisible(i < shown);
+    for (int group = 0; group < m_groupFrames.size(); ++group) {
+        bool any = false;
+        for (int i = 0; i < shown; ++i)
+            any = any || m_groupOf.at(i) == group;
+        m_groupFrames.at(group)->setVisible(any);
+    }
+    // The menu lists the moved commands under their groups' captions.
+    QMenu *menu = m_overflowMenu;
+    menu->clear();
+    int lastGroup = -1;
+    for (int i = shown; i < buttonCount; ++i) {
+        if (m_groupOf.at(i) != lastGroup) {
+            lastGroup = m_groupOf.at(i);
+            const auto *caption = m_groupFrames.at(lastGroup)->findChild<QLabel *>();
+            menu->addSection(caption ? caption->text() : QString());
+        }
+        menu->addAction(m_largeButtons.at(i)->defaultAction());
+    }
+    m_overflow->setVisible(shown < buttonCount);
+    if (m_overflow->isHidden() && m_overflow->hasFocus())
+        moveFocus(-1);
 }
 
 void Ribbon::enterKeyboardMode()
@@ -260,9 +362,6 @@ void Ribbon::moveFocus(int step)
         at = (at + step + int(all.size())) % int(all.size());
         if (all.at(at)->isEnabled() && all.at(at)->isVisible()) {
             all.at(at)->setFocus(Qt::TabFocusReason);
-            // A command scrolled out of the narrow window's sight comes into it.
-            if (auto *scroller = findChild<QScrollArea *>(QStringLiteral("ribbonGroupsScroller")))
-                scroller->ensureWidgetVisible(all.at(at));
             return;
         }
     }
@@ -325,6 +424,12 @@ bool Ribbon::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Enter: {
             // The command may open a dialog that keeps the focus: the ribbon is left first.
             QPointer<QToolButton> chosen = button;
+            if (chosen == m_overflow) {
+                // The menu of moved commands takes the keys from here; the ribbon's part is done.
+                leaveKeyboardMode();
+                showOverflowMenu();
+                return true;
+            }
             leaveKeyboardMode();
             if (chosen)
                 chosen->click();

@@ -8,6 +8,7 @@ class QAction;
 class QBoxLayout;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QTabBar;
 class QToolButton;
 
@@ -62,13 +63,27 @@ public:
     void leaveKeyboardMode();
     bool inKeyboardMode() const { return m_keyboardMode; }
 
+    // The commands moved into the "»" menu (ribbonOverflow) because the ribbon is too narrow for
+    // them, in their order; the last ones go first.
+    QList<QAction *> overflowActions() const;
+    QMenu *overflowMenu() const { return m_overflowMenu; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // The commands in their order: the application button, then the large buttons.
     QList<QToolButton *> commands() const;
     void moveFocus(int step);
+    // Shows the commands that fit in the ribbon's width and moves the rest into the "»" menu.
+    void fitCommands();
+    void showOverflowMenu();
+
+    static constexpr int kGroupsMargin = 4;
+    static constexpr int kGroupMargin = 6;
+    static constexpr int kButtonSpacing = 2;
+    static constexpr int kOverflowWidth = 26;
 
     QLabel *m_title;
     QTabBar *m_tabs;
@@ -78,6 +93,10 @@ private:
     QToolButton *m_appButton;
     ApplicationMenu *m_menu;
     QList<QToolButton *> m_largeButtons;
+    QList<int> m_groupOf; // the group of each large button
+    QList<QFrame *> m_groupFrames;
+    QToolButton *m_overflow;
+    QMenu *m_overflowMenu;
     bool m_keyboardMode = false;
     QPointer<QWidget> m_focusBefore;
     bool m_altAlone = false; // Alt is down and nothing else was pressed since

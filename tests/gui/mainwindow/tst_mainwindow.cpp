@@ -7,6 +7,7 @@
 #include "gui/search/resultspane.h"
 #include "gui/selection/searchfieldspanel.h"
 #include "gui/selection/siteselection.h"
+#include "gui/widgets/ribbon.h"
 #include "mainwindowharness.h"
 #include "projectfixture.h"
 
@@ -81,6 +82,7 @@ private slots:
     void theRibbonIsReachedFromTheKeyboard();
     void testSitesNeedsSites();
     void aNarrowWindowKeepsTheAddressReadable();
+    void aNarrowRibbonMovesCommandsIntoItsMenu();
     void siteButtonsStayAfterASave();
     void aboutBoxTellsVersionsAndCloses();
     void progressBarOnlyWhileLoading();
@@ -404,6 +406,69 @@ void TestMainWindow::aNarrowWindowKeepsTheAddressReadable()
     // Wide again: the captions come back.
     w.resize(1600, 900);
     QTRY_COMPARE(launch->text(), QStringLiteral("Launch in Default Web Browser"));
+}
+
+void TestMainWindow::aNarrowRibbonMovesCommandsIntoItsMenu()
+{
+    TfrmMain &w = m_h->start();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *ribbon = w.findChild<Ribbon *>(QStringLiteral("dxRibbon"));
+    auto *more = w.findChild<QToolButton *>(QStringLiteral("ribbonOverflow"));
+    QVERIFY(ribbon && more);
+    // Every command whole, in the window or in the menu, never squeezed: the shown ones keep the
+    // width their captions ask for and end inside the ribbon, the rest are in the menu in order.
+    const auto checkFits = [&] {
+        QStringList inRibbon;
+        QString last;
+        int all = 0;
+        for (QToolButton *button : ribbon->findChildren<QToolButton *>()) {
+            if (button->property("class").toString() != QLatin1String("ribbonLarge"))
+                continue;
+            ++all;
+            last = button->objectName();
+            if (!button->isVisible())
+                continue;
+            inRibbon << button->objectName();
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
+            QVERIFY2(
+                button->mapTo(ribbon, QPoint(button->width(), 0)).x() <= more->mapTo(ribbon, QPoint()).x()
+                    || more->isHidden(),
+                qPrintable(button->objectName()));
+        }
+        QStringList inMenu;
+        for (QAction *a : ribbon->overflowActions())
+            inMenu << a->objectName();
+        QCOMPARE(more->isVisible(), !inMenu.isEmpty());
+        QCOMPARE(inRibbon.size() + inMenu.size(), all);
+        if (!inMenu.isEmpty())
+            QCOMPARE(inMenu.last(), last);
+    };
+    w.resize(1600, 900);
+    QTRY_COMPARE(ribbon->width(), 1600);
+    checkFits();
+    QVERIFY(more->isHidden());
+    w.resize(760, 600);
+    QTRY_VERIFY(more->isVisible());
+    checkFits();
+    MainWindowHarness::shot(&w, QStringLiteral("narrow-ribbon"));
+    const QList<QAction *> moved = ribbon->overflowActions();
+    QVERIFY(moved.size() >= 2);
+    for (QAction *a : moved)
+        QVERIFY(ribbon->overflowMenu()->actions().contains(a));
+    // The menu is the last command of the ribbon's keyboard walk; Enter opens it, and its
+    // commands run from there.
+    QTest::keyClick(&w, Qt::Key_F10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), more);
+    QTest::keyClick(more, Qt::Key_Return);
+    QTRY_VERIFY(ribbon->overflowMenu()->isVisible());
+    MainWindowHarness::shot(ribbon->overflowMenu(), QStringLiteral("narrow-ribbon-menu"));
+    ribbon->overflowMenu()->close();
+    // Wide again: everything back in the ribbon.
+    w.resize(1600, 900);
+    QTRY_VERIFY(more->isHidden());
+    QVERIFY(ribbon->overflowActions().isEmpty());
 }
 
 void TestMainWindow::testSitesNeedsSites()
