@@ -29,6 +29,14 @@ void FakeBrowser::readFormFields(
         this, [found, done = std::move(done)] { done(found); }, Qt::QueuedConnection);
 }
 
+void FakeBrowser::readResults(const QString &patternJson, std::function<void(QByteArray json)> done)
+{
+    Q_UNUSED(patternJson)
+    ++resultReads;
+    QMetaObject::invokeMethod(
+        this, [json = resultsJson, done = std::move(done)] { done(json); }, Qt::QueuedConnection);
+}
+
 void FakeBrowser::typeIntoPage(
     const TypingRecord &record, const QStringList &values, std::function<void(bool, QString)> done)
 {

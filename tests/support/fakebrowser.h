@@ -60,6 +60,17 @@ public:
     // Records each call; answers typingAnswer (ok when empty) from the event loop.
     void typeIntoPage(const TypingRecord &record, const QStringList &values,
         std::function<void(bool ok, QString reason)> done) override;
+    // Answers resultsJson (the reader's JSON; empty: the page could not be read) from the event
+    // loop, and counts the reads; showResultItem records each position shown.
+    void readResults(const QString &patternJson, std::function<void(QByteArray json)> done) override;
+    void showResultItem(const QString &patternJson, int position) override
+    {
+        Q_UNUSED(patternJson)
+        shownItems << position;
+    }
+    QByteArray resultsJson;
+    int resultReads = 0;
+    QList<int> shownItems;
     void setWatchRequests(bool on) override { watchingRequests = on; }
     void setWatchSentBodies(bool on) override { watchingBodies = on; }
     struct Typing

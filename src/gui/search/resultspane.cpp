@@ -74,6 +74,7 @@ ResultsPane::ResultsPane(Database &db, Prompter &prompter, SearchFieldsPanel &fi
     m_run = new SearchRun(
         m_db, [this](int siteIndex) { return makePage(siteIndex); }, this);
     connect(m_run, &SearchRun::stateChanged, this, &ResultsPane::showState);
+    connect(m_run, &SearchRun::siteRead, this, &ResultsPane::showState);
     connect(m_run, &SearchRun::pageStarted, this, &ResultsPane::pageStarted);
     connect(m_run, &SearchRun::notSent, this, &ResultsPane::addNotSentPage);
     connect(m_run, &SearchRun::pageLoaded, this, &ResultsPane::freezeWhenHidden);
@@ -267,7 +268,7 @@ void ResultsPane::showState(int siteIndex)
     for (int i = 0; i < m_relativeIndex.size(); ++i) {
         if (m_relativeIndex.at(i) == siteIndex) {
             m_entries->show(i, m_run->siteName(siteIndex), m_run->state(siteIndex), m_run->reason(siteIndex),
-                m_run->detail(siteIndex));
+                m_run->detail(siteIndex), m_run->verdict(siteIndex));
         }
     }
     showSummary();
@@ -283,10 +284,14 @@ QString ResultsPane::pageReason(int searchedPosition) const
 void ResultsPane::showSummary()
 {
     QVector<PageState> states;
+    QVector<SiteVerdict> verdicts;
     states.reserve(m_relativeIndex.size());
-    for (int siteIndex : std::as_const(m_relativeIndex))
+    verdicts.reserve(m_relativeIndex.size());
+    for (int siteIndex : std::as_const(m_relativeIndex)) {
         states.append(m_run->state(siteIndex));
-    m_entries->showSummary(states);
+        verdicts.append(m_run->verdict(siteIndex));
+    }
+    m_entries->showSummary(states, verdicts);
 }
 
 ResultsPane::PageState ResultsPane::pageState(int searchedPosition) const

@@ -8,8 +8,15 @@
 
 namespace {
 
-QIcon stateIcon(SearchRun::PageState state)
+QIcon stateIcon(SearchRun::PageState state, Verdict verdict = Verdict::Pending)
 {
+    if (state == SearchRun::PageState::Loaded && verdict == Verdict::Blocked)
+        return QIcon(QStringLiteral(":/icons/state-failed.svg"));
+    if (state == SearchRun::PageState::Loaded && verdict == Verdict::NoResults) {
+        // Loaded, greyed: nothing to read there.
+        const QIcon loaded(QStringLiteral(":/icons/state-loaded.svg"));
+        return QIcon(loaded.pixmap(QSize(16, 16), QIcon::Disabled));
+    }
     switch (state) {
     case SearchRun::PageState::Loading:
         return QIcon(QStringLiteral(":/icons/state-loading.svg"));
@@ -55,12 +62,19 @@ void SearchedSiteEntries::fill(const QVector<SearchTarget> &targets)
 }
 
 void SearchedSiteEntries::show(int position, const QString &name, SearchRun::PageState state,
-    const QString &reason, const QString &detail)
+    const QString &shownReason, const QString &detail, const SiteVerdict &verdict)
 {
     QListWidgetItem *item = m_list->item(position);
     if (!item)
         return;
-    item->setIcon(stateIcon(state));
+    item->setIcon(stateIcon(state, verdict.verdict));
+    QString reason = shownReason;
+    if (state == SearchRun::PageState::Loaded && verdict.verdict != Verdict::Pending) {
+        reason = reason.isEmpty() ? verdict.shortText()
+                                  : verdict.shortText() + QStringLiteral(" \u00b7 ") + reason;
+        if (verdict.verdict == Verdict::Blocked && !verdict.reason.isEmpty())
+            reason += QStringLiteral(" (") + verdict.reason + QLatin1Char(')');
+    }
     // The name stays first, so the entry still reads (and sorts, and types-ahead) as the site.
     const QString shown = shownText(name, 300);
     item->setText(reason.isEmpty() ? shown : shown + QStringLiteral(" \u2014 ") + shownText(reason, 300));
@@ -89,14 +103,52 @@ QString SearchedSiteEntries::runSummary(int loaded, int failed, int loading, int
     return waiting == 0 ? line : line + tr(" \u00b7 %1 waiting").arg(waiting);
 }
 
-void SearchedSiteEntries::showSummary(const QVector<SearchRun::PageState> &states)
+QString SearchedSiteEntries::verdictSummary(const Counts &counts)
 {
-    int counts[4] = { 0, 0, 0, 0 };
-    for (SearchRun::PageState state : states) {
-        ++counts[state == SearchRun::PageState::Loaded   ? 0
-                : state == SearchRun::PageState::Failed  ? 1
-                : state == SearchRun::PageState::Loading ? 2
-                                                         : 3];
+    const int total = counts.results + counts.noResults + counts.blocked + counts.failed + counts.unread
+        + counts.loading + counts.waiting;
+    QString line = tr("%1 of %2 with results \u00b7 %3 no results \u00b7 %4 failed")
+                       .arg(counts.results)
+                       .arg(total)
+                       .arg(counts.noResults)
+                       .arg(counts.failed);
+    if (counts.blocked > 0)
+        line += tr(" \u00b7 %1 blocked").arg(counts.blocked);
+    if (counts.unread > 0)
+        line += tr(" \u00b7 %1 loaded").arg(counts.unread);
+    if (counts.loading > 0)
+        line += tr(" \u00b7 %1 loading").arg(counts.loading);
+    if (counts.waiting > 0)
+        line += tr(" \u00b7 %1 waiting").arg(counts.waiting);
+    return line;
+}
+
+void SearchedSiteEntries::showSummary(
+    const QVector<SearchRun::PageState> &states, const QVector<SiteVerdict> &verdicts)
+{
+    Counts counts;
+    bool anyRead = false;
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        const Verdict verdict = verdicts.value(i).verdict;
+        switch (states.at(i)) {
+        case SearchRun::PageState::Loaded:
+            anyRead = anyRead || verdict != Verdict::Pending;
+            ++(verdict == Verdict::Results          ? counts.results
+                    : verdict == Verdict::NoResults ? counts.noResults
+                    : verdict == Verdict::Blocked   ? counts.blocked
+                                                    : counts.unread);
+            break;
+        case SearchRun::PageState::Failed:
+            ++counts.failed;
+            break;
+        case SearchRun::PageState::Loading:
+            ++counts.loading;
+            break;
+        case SearchRun::PageState::Waiting:
+            ++counts.waiting;
+            break;
+        }
     }
-    m_summary->setText(runSummary(counts[0], counts[1], counts[2], counts[3]));
+    m_summary->setText(anyRead ? verdictSummary(counts)
+                               : runSummary(counts.unread, counts.failed, counts.loading, counts.waiting));
 }

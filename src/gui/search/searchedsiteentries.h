@@ -24,12 +24,24 @@ public:
 
     // Replaces every entry by one waiting entry per target, without telling the list's watchers.
     void fill(const QVector<SearchTarget> &targets);
+    // A loaded site's entry tells its verdict once its page has been read ("Library — 12 results",
+    // "Shop — no results", "News — blocked"), before the reason it was searched another way.
     void show(int position, const QString &name, SearchRun::PageState state, const QString &reason,
-        const QString &detail = QString());
+        const QString &detail = QString(), const SiteVerdict &verdict = SiteVerdict());
     void remove(int position);
-    void showSummary(const QVector<SearchRun::PageState> &states);
-    // "12 of 30 loaded · 2 failed · 6 loading · 10 waiting"; waiting only while sites wait.
+    void showSummary(const QVector<SearchRun::PageState> &states, const QVector<SiteVerdict> &verdicts);
+    // Before any page is read: "12 of 30 loaded · 2 failed · 6 loading · 10 waiting"; waiting only
+    // while sites wait.
     static QString runSummary(int loaded, int failed, int loading, int waiting);
+    struct Counts
+    {
+        int results = 0, noResults = 0, blocked = 0, failed = 0;
+        int unread = 0; // loaded, no verdict (yet)
+        int loading = 0, waiting = 0;
+    };
+    // Once pages are read: "18 of 30 with results · 9 no results · 2 failed · 1 blocked", with
+    // the sites still loading, waiting, or loaded and not read ("loaded") told after, when any.
+    static QString verdictSummary(const Counts &counts);
 
 private:
     QListWidget *m_list;

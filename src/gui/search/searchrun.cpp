@@ -336,9 +336,12 @@ void SearchRun::searchFinished(int siteIndex, const SiteSearch::Result &result)
         const bool anotherWay = !it->failures.isEmpty();
         const QString id = it->id;
         const SiteRecipe recipe = it->recipe;
-        // A page counted loaded when its document was parsed is not counted again.
+        // A page counted loaded when its document was parsed is not counted again; it is read now
+        // that it has loaded.
         if (it->state != PageState::Loaded || it->reason != reason)
             setState(siteIndex, PageState::Loaded, reason);
+        else if (it->readingFrom)
+            readWhenSettled(siteIndex);
         if (anotherWay)
             emit anotherWayWorked(id, recipe, way, reason);
     } else if (!it->failures.isEmpty()) {
@@ -421,9 +424,82 @@ void SearchRun::setState(int siteIndex, PageState state, const QString &reason, 
     it->state = state;
     it->reason = reason;
     it->detail = detail;
+    const bool hadVerdict = it->verdict.verdict != Verdict::Pending;
+    if (state == PageState::Failed) {
+        it->verdict = { Verdict::Failed, 0, reason };
+        it->reading = PageReading();
+        it->readingFrom = nullptr;
+    } else if (state == PageState::Loading || state == PageState::Waiting) {
+        it->verdict = SiteVerdict();
+        it->reading = PageReading();
+        it->readingFrom = nullptr;
+    }
     if (state == PageState::Loaded || state == PageState::Failed)
         endTurn(siteIndex);
     emit stateChanged(siteIndex);
+    if (state == PageState::Loaded) {
+        it->rereads = 0;
+        readWhenSettled(siteIndex);
+    } else if (state == PageState::Failed || hadVerdict) {
+        emit siteRead(siteIndex);
+    }
+}
+
+void SearchRun::readWhenSettled(int siteIndex, int delayMs)
+{
+    const auto it = m_sites.find(siteIndex);
+    Browser *browser = newestBrowser(siteIndex);
+    if (it == m_sites.end() || !browser)
+        return;
+    // The page stays awake until it is read (mayFreeze).
+    it->readingFrom = browser;
+    const QPointer<Browser> page(browser);
+    QTimer::singleShot(delayMs, this, [this, siteIndex, page] {
+        const auto site = m_sites.constFind(siteIndex);
+        if (!page || site == m_sites.cend() || site->readingFrom != page || site->state != PageState::Loaded)
+            return;
+        if (page->isBusy())
+            return; // read at the end of its load (pageLoadEnded)
+        readPage(siteIndex, page);
+    });
+}
+
+void SearchRun::readPage(int siteIndex, Browser *browser)
+{
+    const QPointer<Browser> page(browser);
+    browser->readResults(QString(), [this, siteIndex, page](const QByteArray &json) {
+        const auto it = m_sites.find(siteIndex);
+        if (!page || it == m_sites.end() || it->readingFrom != page || it->state != PageState::Loaded)
+            return;
+        PageReading reading = PageReading::fromJson(json);
+        SiteVerdict verdict = judgePage(reading);
+        // A list a script still fills: the page is read again a few times, a while apart.
+        if (reading.read && reading.items.isEmpty() && verdict.verdict == Verdict::NoResults
+            && !saysNoResults(reading.text) && it->rereads < kRereads) {
+            ++it->rereads;
+            readWhenSettled(siteIndex, kRereadMs);
+            return;
+        }
+        if (!reading.read)
+            verdict = SiteVerdict(); // loaded, and nothing more to tell
+        it->reading = reading;
+        it->verdict = verdict;
+        it->readingFrom = nullptr;
+        emit siteRead(siteIndex);
+        emit pageLoaded(page); // it may be frozen now
+    });
+}
+
+QString SearchRun::sentAddress(int siteIndex) const
+{
+    const auto it = m_sites.constFind(siteIndex);
+    if (it == m_sites.cend() || !it->search)
+        return QString();
+    const QString sent = it->search->sentRequest().address;
+    if (!sent.isEmpty())
+        return sent;
+    const Browser *page = newestBrowser(siteIndex);
+    return page ? page->locationAddress() : QString();
 }
 
 Browser *SearchRun::newestBrowser(int siteIndex) const
@@ -452,8 +528,12 @@ bool SearchRun::mayFreeze(const Browser *browser) const
 {
     if (!browser || browser->isBusy())
         return false;
-    const int siteIndex = siteOf(browser);
-    const QPointer<SiteSearch> search = m_sites.value(siteIndex).search;
+    const auto site = m_sites.constFind(siteOf(browser));
+    if (site == m_sites.cend())
+        return true;
+    if (site->readingFrom == browser)
+        return false; // its list is read first
+    const QPointer<SiteSearch> search = site->search;
     return !(search && search->browser() == browser && search->holdsPage());
 }
 

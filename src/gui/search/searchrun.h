@@ -3,6 +3,8 @@
 #include "core/recipe/launchpage.h"
 #include "core/recipe/requestbuilder.h"
 #include "core/recipe/siterecipe.h"
+#include "core/results/pagereading.h"
+#include "core/results/verdict.h"
 #include "core/run/fanoutqueue.h"
 #include "gui/web/browser.h"
 #include "gui/web/sitesearch.h"
@@ -113,6 +115,21 @@ public:
     // the learnt request was refused (HTTP 403)"). detail goes into the entry's tooltip only.
     QString reason(int siteIndex) const { return m_sites.value(siteIndex).reason; }
     QString detail(int siteIndex) const { return m_sites.value(siteIndex).detail; }
+    // The site's verdict: pending until its page has settled and been read (Browser::readResults),
+    // Failed with the state's reason for a page that did not come; and what the read found (its
+    // items are those the verdict counts).
+    SiteVerdict verdict(int siteIndex) const { return m_sites.value(siteIndex).verdict; }
+    PageReading reading(int siteIndex) const { return m_sites.value(siteIndex).reading; }
+    // The address the site's search sent (its form's or learnt request's; a typed search's page).
+    QString sentAddress(int siteIndex) const;
+    // The list pattern the site's page was read with, for showing one of its items again.
+    QString readPattern(int siteIndex) const { return m_sites.value(siteIndex).reading.pattern; }
+    // How long after a page has loaded its list is read (a script may still be filling it), and
+    // how often a page that shows no list yet is read again, that long apart.
+    static constexpr int kSettleMs = 250;
+    static constexpr int kRereads = 3;
+    static constexpr int kRereadMs = 900;
+
     // The site's newest page speaks for it (a login page is followed by the search page).
     Browser *newestBrowser(int siteIndex) const;
     // The site of a browser of the run, or -1.
@@ -132,6 +149,8 @@ signals:
     void notSent(int siteIndex, const QString &address);
     // A page has finished a load: it may be frozen when it is not on show.
     void pageLoaded(Browser *browser);
+    // The site's page has been read: its verdict and items are there (or changed).
+    void siteRead(int siteIndex);
     // The site (its ID), searched with the recipe searchedWith, gave its page only by way, another
     // way than its own; message says so, and why its own way failed.
     void anotherWayWorked(
@@ -156,6 +175,10 @@ private:
         // the first is the site's own.
         QVector<std::pair<SiteRecipe::Way, SiteSearch::Result>> failures;
         bool movedOn = false; // the search's page has loaded something else since the search ended
+        SiteVerdict verdict;
+        PageReading reading;
+        QPointer<Browser> readingFrom; // a read is under way or due in this page
+        int rereads = 0;
     };
 
     SiteSearch *makeSearch(int siteIndex, SiteRecipe::Way way);
@@ -175,6 +198,9 @@ private:
     void pageBusy(Browser *browser, bool busy);
     void pageLoadEnded(Browser *browser, const LoadOutcome &outcome);
     bool speaks(const Browser *browser) const;
+    // Reads the site's page once it has settled; a page still loading is read at its end.
+    void readWhenSettled(int siteIndex, int delayMs = kSettleMs);
+    void readPage(int siteIndex, Browser *browser);
 
     Database &m_db;
     PageFactory m_pages;

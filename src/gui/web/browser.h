@@ -108,6 +108,25 @@ public:
     virtual void typeIntoPage(const TypingRecord &record, const QStringList &values,
         std::function<void(bool ok, QString reason)> done)
         = 0;
+    // Reads the result list of the document on show (resources/js/resultitems.js): its items, the
+    // list's pattern, the page's title and visible text, as the reader's JSON (PageReading::fromJson
+    // reads it). patternJson is a list found on this site before, tried first; empty to look afresh.
+    // done is called once, later, from the event loop, with an empty answer when the page cannot be
+    // read, unless the browser goes first. The page's scripts cannot see the read, and the page is
+    // not changed.
+    virtual void readResults(const QString &patternJson, std::function<void(QByteArray json)> done)
+    {
+        Q_UNUSED(patternJson)
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(QByteArray()); }, Qt::QueuedConnection);
+    }
+    // Scrolls the document on show to the item of the last read's list at position (from 1) and
+    // marks it for a moment, as a find in the page would.
+    virtual void showResultItem(const QString &patternJson, int position)
+    {
+        Q_UNUSED(patternJson)
+        Q_UNUSED(position)
+    }
     // While on, requestMade reports every request the page makes (documents, frames, scripts,
     // fetch and XHR). Off by default: it costs a look at every request.
     virtual void setWatchRequests(bool on) { Q_UNUSED(on) }

@@ -1,5 +1,7 @@
 #include "gui/web/webenginebrowser.h"
 
+#include "core/results/pagereading.h"
+
 #include "core/recipe/formentries.h"
 #include "gui/web/formcapture.h"
 #include "gui/web/typingplayer.h"
@@ -515,6 +517,38 @@ void WebEngineBrowser::readFormFields(
                 values.insert(it.key(), it.value().toString());
             done(values);
         });
+}
+
+namespace {
+
+// The call of the result reader with its arguments: the pattern (or null), the most items, and
+// the position to reveal (or 0).
+QString resultReaderCall(const QString &patternJson, int reveal)
+{
+    static const QString reader = resourceText(QStringLiteral(":/js/resultitems.js"));
+    const QJsonDocument pattern = QJsonDocument::fromJson(patternJson.toUtf8());
+    const QString patternArgument = pattern.isObject()
+        ? QString::fromUtf8(pattern.toJson(QJsonDocument::Compact))
+        : QStringLiteral("null");
+    return QStringLiteral("JSON.stringify((%1)(%2, %3, %4))")
+        .arg(reader, patternArgument, QString::number(PageReading::kMaxItems), QString::number(reveal));
+}
+
+} // namespace
+
+void WebEngineBrowser::readResults(const QString &patternJson, std::function<void(QByteArray json)> done)
+{
+    QPointer<WebEngineBrowser> self(this);
+    m_page->runJavaScript(resultReaderCall(patternJson, 0), QWebEngineScript::ApplicationWorld,
+        [self, done = std::move(done)](const QVariant &result) {
+            if (self)
+                done(result.toString().toUtf8());
+        });
+}
+
+void WebEngineBrowser::showResultItem(const QString &patternJson, int position)
+{
+    m_page->runJavaScript(resultReaderCall(patternJson, position), QWebEngineScript::ApplicationWorld);
 }
 
 bool WebEngineBrowser::goBack()

@@ -71,6 +71,8 @@ public:
     void readFormFields(const QString &locatorJson, const QStringList &names,
         std::function<void(QMap<QString, QString>)> done) override;
 
+    void readResults(const QString &patternJson, std::function<void(QByteArray json)> done) override;
+    void showResultItem(const QString &patternJson, int position) override;
     void typeIntoPage(const TypingRecord &record, const QStringList &values,
         std::function<void(bool ok, QString reason)> done) override;
     void setWatchRequests(bool on) override;

@@ -357,6 +357,9 @@ void TestFanOut::loadedPagesNotOnShowAreFrozen()
     a->finishLoad(QUrl(QStringLiteral("http://h0.test/r")), QStringLiteral("A"));
     QCoreApplication::processEvents();
     QVERIFY(!a->frozen); // on show
+    // A page is read before it may be frozen: until then it stays awake, also when left.
+    QTRY_COMPARE(a->resultReads, 1);
+    QCoreApplication::processEvents();
 
     child<QListWidget>("lstSelectSite")->setCurrentRow(1);
     QVERIFY(!b->frozen);
