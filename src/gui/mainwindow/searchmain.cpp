@@ -196,6 +196,11 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     connect(dxSaveProject, &QAction::triggered, m_lifecycle, &ProjectLifecycle::dxSaveProjectClick);
     connect(dxSaveProjectAs, &QAction::triggered, m_lifecycle, &ProjectLifecycle::dxSaveProjectAsClick);
     connect(dxFirst, &QAction::triggered, m_selection, &SiteSelection::dxFirstClick);
+    connect(dxExportResults, &QAction::triggered, m_search, &ResultsPane::dxExportResultsClick);
+    // Results can be exported in a search, once a site has its verdict.
+    const auto exportable = [this] { dxExportResults->setEnabled(m_search->inSearchMode()); };
+    connect(m_search, &ResultsPane::searchModeEntered, this, exportable);
+    connect(m_search, &ResultsPane::searchModeLeft, this, exportable);
     connect(dxPrev, &QAction::triggered, m_selection, &SiteSelection::dxPrevClick);
     connect(dxNext, &QAction::triggered, m_selection, &SiteSelection::dxNextClick);
     connect(dxLast, &QAction::triggered, m_selection, &SiteSelection::dxLastClick);

@@ -220,6 +220,7 @@ private:
     Ribbon *m_ribbon = nullptr;
     QAction *dxNewProject, *dxOpenProject, *dxSaveProject, *dxSaveProjectAs;
     QAction *dxFirst, *dxPrev, *dxNext, *dxLast;
+    QAction *dxExportResults = nullptr;
     QAction *dxSiteCategoryManagement, *dxImportBacklinks;
     QAction *dxTestSites;
     QAction *dxBarLargeButton1, *dxBarLargeButton5, *dxBarLargeButton2, *dxExit;

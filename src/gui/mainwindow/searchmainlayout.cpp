@@ -128,9 +128,17 @@ void TfrmMain::buildShortcuts()
     // The ribbon from the keyboard (Alt alone is watched by the ribbon itself).
     bind({ QKeySequence(Qt::Key_F10) }, [this] { m_ribbon->enterKeyboardMode(); });
     // Back to the search fields, as a browser's key for its search box: a new search in a search.
-    bind({ QKeySequence(Qt::CTRL | Qt::Key_E) }, [this] {
+    bind({ QKeySequence(Qt::CTRL | Qt::Key_K) }, [this] {
         if (m_search->inSearchMode()) {
             cxSearchAgain->click();
+            return;
+        }
+        m_fields->focusFirstField(m_db);
+    });
+    // In a search, the result pages or the merged table of their results; before one, the fields.
+    bind({ QKeySequence(Qt::CTRL | Qt::Key_E) }, [this] {
+        if (m_search->inSearchMode()) {
+            m_search->showResultsTable(!m_search->showsResultsTable());
             return;
         }
         m_fields->focusFirstField(m_db);
@@ -162,7 +170,10 @@ void TfrmMain::buildRibbon()
     dxPrev = makeAction("dxPrev", QStringLiteral("P&revious Site"), QStringLiteral("previous-site"));
     dxNext = makeAction("dxNext", QStringLiteral("Ne&xt Site"), QStringLiteral("next-site"));
     dxLast = makeAction("dxLast", QStringLiteral("&Last Site"), QStringLiteral("last-site"));
-    for (QAction *a : { dxFirst, dxPrev, dxNext, dxLast })
+    dxExportResults = makeAction(
+        "dxExportResults", QStringLiteral("&Export Results..."), QStringLiteral("export-results"));
+    dxExportResults->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    for (QAction *a : { dxFirst, dxPrev, dxNext, dxLast, dxExportResults })
         a->setEnabled(false);
     dxSiteCategoryManagement = makeAction("dxSiteCategoryManagement",
         QStringLiteral("Site &Category Management"), QStringLiteral("category-management"));
@@ -186,7 +197,7 @@ void TfrmMain::buildRibbon()
     dxTestSites->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     dxSiteCategoryManagement->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     for (QAction *a : { dxNewProject, dxOpenProject, dxSaveProject, dxSaveProjectAs, dxImportBacklinks,
-             dxTestSites, dxSiteCategoryManagement, dxBarLargeButton1 }) {
+             dxTestSites, dxSiteCategoryManagement, dxBarLargeButton1, dxExportResults }) {
         if (!a->shortcut().isEmpty())
             a->setToolTip(a->text().remove(QLatin1Char('&')) + QStringLiteral(" (")
                 + a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
@@ -214,6 +225,8 @@ void TfrmMain::buildRibbon()
     menu->addAction(dxOpenProject);
     menu->addAction(dxSaveProject);
     menu->addAction(dxSaveProjectAs);
+    menu->addSeparator();
+    menu->addAction(dxExportResults);
     menu->addSeparator();
     menu->addAction(dxExit);
 }
@@ -308,7 +321,7 @@ QWidget *TfrmMain::buildRightPane()
     cxSearchAgain
         = new QPushButton(icon(QStringLiteral("new-search")), QStringLiteral("New Search"), panTopSearch);
     cxSearchAgain->setObjectName(QStringLiteral("cxSearchAgain"));
-    cxSearchAgain->setToolTip(QStringLiteral("New Search (Ctrl+E)"));
+    cxSearchAgain->setToolTip(QStringLiteral("New Search (Ctrl+K)"));
     cxSearchAgain->setGeometry(0, 26, 105, 67);
     cxSearchAgain->setIconSize(QSize(24, 24));
     cxSearchAgain->hide();

@@ -1,5 +1,6 @@
 #include "gui/search/resultspane.h"
 
+#include "gui/search/resultstable.h"
 #include "gui/search/searchedsiteentries.h"
 
 #include "core/store/cataloguestore.h"
@@ -11,15 +12,20 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #if defined(__GLIBC__)
@@ -74,12 +80,46 @@ ResultsPane::ResultsPane(Database &db, Prompter &prompter, SearchFieldsPanel &fi
     m_run = new SearchRun(
         m_db, [this](int siteIndex) { return makePage(siteIndex); }, this);
     connect(m_run, &SearchRun::stateChanged, this, &ResultsPane::showState);
-    connect(m_run, &SearchRun::siteRead, this, &ResultsPane::showState);
+    connect(m_run, &SearchRun::siteRead, this, &ResultsPane::siteRead);
     connect(m_run, &SearchRun::pageStarted, this, &ResultsPane::pageStarted);
     connect(m_run, &SearchRun::notSent, this, &ResultsPane::addNotSentPage);
     connect(m_run, &SearchRun::pageLoaded, this, &ResultsPane::freezeWhenHidden);
 
     m_entries = std::make_unique<SearchedSiteEntries>(m_w.lstSelectSite);
+
+    // Pages or the merged table, above the result area.
+    if (auto *box = qobject_cast<QBoxLayout *>(m_w.panBrowsers->layout())) {
+        m_viewTabs = new QTabBar(m_w.panBrowsers);
+        m_viewTabs->setObjectName(QStringLiteral("tabResultsView"));
+        m_viewTabs->addTab(tr("Pages"));
+        m_viewTabs->addTab(tr("Results"));
+        m_viewTabs->setTabToolTip(0, tr("Each site's result page (Ctrl+E switches)"));
+        m_viewTabs->setTabToolTip(1, tr("Every site's results in one table (Ctrl+E switches)"));
+        m_viewTabs->setDrawBase(false);
+        m_viewTabs->setFocusPolicy(Qt::NoFocus);
+        auto *row = new QWidget(m_w.panBrowsers);
+        row->setObjectName(QStringLiteral("panResultsView"));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(4, 2, 4, 0);
+        rowLayout->addWidget(m_viewTabs);
+        rowLayout->addStretch(1);
+        auto *exportButton = new QToolButton(row);
+        exportButton->setObjectName(QStringLiteral("bExportResults"));
+        exportButton->setIcon(QIcon(QStringLiteral(":/icons/export-results.svg")));
+        exportButton->setText(tr("Export Results..."));
+        exportButton->setToolTip(
+            tr("Export the results of this search as an HTML report, CSV or JSON (Ctrl+Shift+E)"));
+        exportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        exportButton->setAutoRaise(true);
+        connect(exportButton, &QToolButton::clicked, this, &ResultsPane::dxExportResultsClick);
+        rowLayout->addWidget(exportButton);
+        box->insertWidget(0, row);
+        m_table = new ResultsTable(m_w.panBrowsers);
+        m_table->hide();
+        box->insertWidget(box->indexOf(m_w.PnlBrowsers) + 1, m_table, 1);
+        connect(m_viewTabs, &QTabBar::currentChanged, this, [this](int tab) { showResultsTable(tab == 1); });
+        connect(m_table, &ResultsTable::itemChosen, this, &ResultsPane::showItem);
+    }
 
     m_blank = new QWidget(m_w.pcBrowsers);
     m_blank->setObjectName(QStringLiteral("pcBrowsersBlank"));
@@ -165,8 +205,14 @@ void ResultsPane::bGoClick()
 
     // The snapshot: the terms as typed now and every ticked site's recipe, read once.
     QVector<FieldValue> values;
-    for (const CatalogueStore::SearchField &field : std::as_const(fields))
+    QVector<std::pair<QString, QString>> terms;
+    QStringList typedTerms;
+    for (const CatalogueStore::SearchField &field : std::as_const(fields)) {
         values.append({ field.searchText, m_fields.text(field.id) });
+        terms.append({ field.keyword, m_fields.text(field.id) });
+        if (!m_fields.text(field.id).isEmpty())
+            typedTerms << m_fields.text(field.id);
+    }
     try {
         m_run->start(targets.ticked, values);
     } catch (const DatabaseError &e) {
@@ -175,6 +221,13 @@ void ResultsPane::bGoClick()
         return;
     }
 
+    m_terms = terms;
+    m_merged.clear();
+    if (m_table) {
+        m_table->clear();
+        m_table->setTerms(typedTerms);
+        m_viewTabs->setTabText(1, tr("Results"));
+    }
     m_w.toolbar->addressBox()->clear();
     m_entries->fill(targets.ticked);
     m_relativeIndex.clear();
@@ -272,6 +325,129 @@ void ResultsPane::showState(int siteIndex)
         }
     }
     showSummary();
+}
+
+void ResultsPane::siteRead(int siteIndex)
+{
+    const SiteVerdict verdict = m_run->verdict(siteIndex);
+    m_merged.setSite(siteIndex, m_run->siteName(siteIndex),
+        verdict.verdict == Verdict::Results ? m_run->reading(siteIndex).items : QVector<ResultItem>());
+    showMerged();
+    showState(siteIndex);
+    if (runSettled())
+        emit runSettledChanged();
+}
+
+void ResultsPane::showMerged()
+{
+    if (!m_table)
+        return;
+    m_table->setResults(m_merged);
+    m_viewTabs->setTabText(
+        1, m_merged.rows().isEmpty() ? tr("Results") : tr("Results (%1)").arg(m_merged.rows().size()));
+}
+
+void ResultsPane::showResultsTable(bool table)
+{
+    if (!m_table)
+        return;
+    {
+        const QSignalBlocker block(m_viewTabs);
+        m_viewTabs->setCurrentIndex(table ? 1 : 0);
+    }
+    m_table->setVisible(table);
+    m_w.PnlBrowsers->setVisible(!table);
+    if (table && m_w.panBrowsers->isVisible())
+        m_table->filterBox()->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool ResultsPane::showsResultsTable() const
+{
+    return m_table && m_viewTabs->currentIndex() == 1;
+}
+
+void ResultsPane::showItem(int siteIndex, int position)
+{
+    const int searchedPosition = int(m_relativeIndex.indexOf(siteIndex));
+    if (searchedPosition < 0)
+        return;
+    showResultsTable(false);
+    m_w.lstSelectSite->setCurrentRow(searchedPosition);
+    lstSelectSiteClick();
+    if (Browser *browser = m_run->newestBrowser(siteIndex)) {
+        browser->setFocus(Qt::OtherFocusReason);
+        browser->showResultItem(m_run->readPattern(siteIndex), position);
+    }
+}
+
+bool ResultsPane::runSettled() const
+{
+    for (int siteIndex : std::as_const(m_relativeIndex)) {
+        const PageState state = m_run->state(siteIndex);
+        if (state == PageState::Loading || state == PageState::Waiting)
+            return false;
+        if (state == PageState::Loaded && m_run->verdict(siteIndex).verdict == Verdict::Pending
+            && m_run->isReading(siteIndex))
+            return false;
+    }
+    return true;
+}
+
+void ResultsPane::dxExportResultsClick()
+{
+    if (!m_searchMode || m_relativeIndex.isEmpty())
+        return;
+    const QString chosen = m_prompter.saveFileName(tr("Export Results"),
+        tr("HTML report (*.html);;Spreadsheet, CSV (*.csv);;JSON (*.json)"), QStringLiteral("html"));
+    if (chosen.isEmpty())
+        return;
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+    RunReport::Format format;
+    if (!RunReport::formatOf(path, &format)) {
+        m_prompter.warning(
+            tr("Korvalt exports results as .html, .csv or .json files; please give the file one "
+               "of these extensions."));
+        return;
+    }
+    if (QFileInfo::exists(path)
+        && !m_prompter.question(QStringLiteral("Do you want to overwrite ") + path + QStringLiteral("?")))
+        return;
+    const QString trouble = writeReport(runReport(), path);
+    if (!trouble.isEmpty())
+        m_prompter.warning(tr("Cannot export the results to %1:\r\n%2").arg(path, trouble));
+}
+
+QString ResultsPane::writeReport(const RunReport &report, const QString &path)
+{
+    RunReport::Format format;
+    if (!RunReport::formatOf(path, &format))
+        return tr("unknown file type (use .html, .csv or .json)");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray bytes = report.to(format);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return QString();
+}
+
+RunReport ResultsPane::runReport() const
+{
+    RunReport report;
+    report.terms = m_terms;
+    report.when = QDateTime::currentDateTime();
+    for (int siteIndex : std::as_const(m_relativeIndex)) {
+        RunReport::Site site;
+        site.name = m_run->siteName(siteIndex);
+        site.address = m_run->sentAddress(siteIndex);
+        const SiteVerdict verdict = m_run->verdict(siteIndex);
+        site.verdict = verdict.verdict;
+        site.reason = verdict.verdict == Verdict::Failed ? m_run->reason(siteIndex) : verdict.reason;
+        if (verdict.verdict == Verdict::Results)
+            site.items = m_run->reading(siteIndex).items;
+        report.sites.append(site);
+    }
+    return report;
 }
 
 QString ResultsPane::pageReason(int searchedPosition) const
@@ -459,6 +635,8 @@ void ResultsPane::closeResult(int searchedPosition)
     const int siteIndex = m_relativeIndex.at(searchedPosition);
     const bool wasShown = m_w.lstSelectSite->currentRow() == searchedPosition;
     m_run->closeSite(siteIndex);
+    m_merged.removeSite(siteIndex);
+    showMerged();
     deletePages(siteIndex);
     m_relativeIndex.remove(searchedPosition);
     m_entries->remove(searchedPosition);

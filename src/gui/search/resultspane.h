@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/recipe/launchpage.h"
+#include "core/results/resultlinks.h"
+#include "core/results/runreport.h"
 #include "gui/search/searchrun.h"
 #include "gui/selection/siteselection.h"
 #include "gui/web/browser.h"
@@ -17,6 +19,8 @@
 
 class BrowserToolbar;
 class SearchedSiteEntries;
+class ResultsTable;
+class QTabBar;
 class Database;
 class Prompter;
 class SearchFieldsPanel;
@@ -119,6 +123,25 @@ public:
     LaunchRequest shownRequest() const;
     // The same for every loaded result page, in list order.
     QVector<LaunchRequest> loadedRequests() const;
+    // The merged results of the run (every read site's items), and the table that shows them.
+    const MergedResults &mergedResults() const { return m_merged; }
+    ResultsTable *resultsTable() const { return m_table; }
+    // The result area shows the pages or the merged table (tabResultsView); the choice holds for
+    // the next search.
+    void showResultsTable(bool table);
+    bool showsResultsTable() const;
+    // The run as it is exported: the terms under their fields' names, and every searched site in
+    // list order with its verdict, the address sent and its items.
+    RunReport runReport() const;
+    // Export Results: asks for a file (.json, .csv or .html; the chosen type's extension when none
+    // is typed), asks before overwriting one, and writes runReport() in that form whole or not at
+    // all. Says what went wrong, if anything.
+    void dxExportResultsClick();
+    // Writes the report to path in the form its extension names; the reason it could not, or empty.
+    static QString writeReport(const RunReport &report, const QString &path);
+    // Whether every searched site has its verdict (or has failed): nothing is loading or waiting.
+    bool runSettled() const;
+
     // Close Result (Ctrl+W) for the searched site on show.
     QAction *closeResultAction() const { return m_closeResult; }
 
@@ -135,6 +158,8 @@ public:
     QString pageReason(int searchedPosition) const;
 
 signals:
+    // Every searched site has its verdict.
+    void runSettledChanged();
     void searchModeEntered();
     void searchModeLeft();
     // lstSelectSite has no selected entry (a step before the first).
@@ -156,6 +181,10 @@ private:
     void addNotSentPage(int siteIndex, const QString &address);
     void pageStarted(int siteIndex, Browser *browser);
     void showState(int siteIndex);
+    void siteRead(int siteIndex);
+    void showMerged();
+    // A row of the merged table was chosen: that site's page, scrolled to the item.
+    void showItem(int siteIndex, int position);
     void showSummary();
     void freezeWhenHidden(Browser *browser);
     bool mayFreeze(Browser *browser) const;
@@ -179,6 +208,10 @@ private:
     QVector<ResultPage> m_pages;
     QVector<int> m_relativeIndex;
     std::unique_ptr<SearchedSiteEntries> m_entries;
+    MergedResults m_merged;
+    ResultsTable *m_table = nullptr;
+    QTabBar *m_viewTabs = nullptr;
+    QVector<std::pair<QString, QString>> m_terms; // field name, value typed: of the run
     int m_currentSiteIndex = 0;
     QPointer<Browser> m_currentBrowser;
     bool m_searchMode = false;

@@ -8,14 +8,23 @@
 
 namespace {
 
+// The icon greyed, at the sizes a list may ask for, so that it takes the room the others take.
+QIcon greyed(const QString &file)
+{
+    const QIcon icon(file);
+    QIcon grey;
+    for (int size : { 16, 20, 24, 32, 48 })
+        grey.addPixmap(icon.pixmap(QSize(size, size), QIcon::Disabled));
+    return grey;
+}
+
 QIcon stateIcon(SearchRun::PageState state, Verdict verdict = Verdict::Pending)
 {
     if (state == SearchRun::PageState::Loaded && verdict == Verdict::Blocked)
         return QIcon(QStringLiteral(":/icons/state-failed.svg"));
     if (state == SearchRun::PageState::Loaded && verdict == Verdict::NoResults) {
         // Loaded, greyed: nothing to read there.
-        const QIcon loaded(QStringLiteral(":/icons/state-loaded.svg"));
-        return QIcon(loaded.pixmap(QSize(16, 16), QIcon::Disabled));
+        return greyed(QStringLiteral(":/icons/state-loaded.svg"));
     }
     switch (state) {
     case SearchRun::PageState::Loading:
@@ -24,8 +33,7 @@ QIcon stateIcon(SearchRun::PageState state, Verdict verdict = Verdict::Pending)
         return QIcon(QStringLiteral(":/icons/state-loaded.svg"));
     case SearchRun::PageState::Waiting: {
         // The loading icon, greyed: the site will load, it has not begun.
-        const QIcon loading(QStringLiteral(":/icons/state-loading.svg"));
-        return QIcon(loading.pixmap(QSize(16, 16), QIcon::Disabled));
+        return greyed(QStringLiteral(":/icons/state-loading.svg"));
     }
     case SearchRun::PageState::Failed:
         break;

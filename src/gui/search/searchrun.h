@@ -120,6 +120,8 @@ public:
     // items are those the verdict counts).
     SiteVerdict verdict(int siteIndex) const { return m_sites.value(siteIndex).verdict; }
     PageReading reading(int siteIndex) const { return m_sites.value(siteIndex).reading; }
+    // A read of the site's page is under way or due.
+    bool isReading(int siteIndex) const { return !m_sites.value(siteIndex).readingFrom.isNull(); }
     // The address the site's search sent (its form's or learnt request's; a typed search's page).
     QString sentAddress(int siteIndex) const;
     // The list pattern the site's page was read with, for showing one of its items again.
