@@ -373,32 +373,42 @@ QList<PdfNavigation::Link> contentsLinks(
 // than a page. False, with what was wrong, when a picture cannot be read.
 bool placePictures(QTextDocument &doc, const QDir &folder, qreal width, qreal maxHeight, QString &error)
 {
+    struct Picture
+    {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    // Found first and sized after, so that no fragment changes while the blocks are walked.
+    QList<Picture> pictures;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
-                continue;
-            QTextImageFormat format = fragment.charFormat().toImageFormat();
-            const QString path = folder.filePath(format.name());
-            const QImage picture(path);
-            if (picture.isNull()) {
-                error = path;
-                return false;
-            }
-            doc.addResource(QTextDocument::ImageResource, QUrl(format.name()), picture);
-            qreal w = qMin(width, qreal(picture.width()));
-            qreal h = w * picture.height() / picture.width();
-            if (h > maxHeight) {
-                w *= maxHeight / h;
-                h = maxHeight;
-            }
-            format.setWidth(w);
-            format.setHeight(h);
-            QTextCursor cursor(&doc);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
+            if (fragment.isValid() && fragment.charFormat().isImageFormat())
+                pictures.append(
+                    { fragment.position(), fragment.length(), fragment.charFormat().toImageFormat() });
         }
+    }
+    for (Picture &picture : pictures) {
+        const QString path = folder.filePath(picture.format.name());
+        const QImage image(path);
+        if (image.isNull()) {
+            error = path;
+            return false;
+        }
+        doc.addResource(QTextDocument::ImageResource, QUrl(picture.format.name()), image);
+        qreal w = qMin(width, qreal(image.width()));
+        qreal h = w * image.height() / image.width();
+        if (h > maxHeight) {
+            w *= maxHeight / h;
+            h = maxHeight;
+        }
+        picture.format.setWidth(w);
+        picture.format.setHeight(h);
+        QTextCursor cursor(&doc);
+        cursor.setPosition(picture.position);
+        cursor.setPosition(picture.position + picture.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture.format);
     }
     return true;
 }
