@@ -2,11 +2,19 @@
 //
 //     mkguide INPUT.md OUTPUT.pdf
 //
+// Pictures named in the guide (![caption](pictures/x.png)) are read relative to the guide's folder
+// and printed as wide as the text. The contents list the sections with their pages and link to
+// them, and the PDF has an outline of the sections and their subsections.
+//
 // Needs a QGuiApplication, so run it with QT_QPA_PLATFORM=offscreen where there is no display.
-// Returns 0 on success, 1 when the guide cannot be read or the PDF cannot be written, 2 on a
-// wrong command line.
+// Returns 0 on success, 1 when the guide or a picture cannot be read or the PDF cannot be written
+// (the output is then left as it was), 2 on a wrong command line.
+
+#include "pdfnavigation.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -17,10 +25,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <cstdio>
@@ -198,30 +208,58 @@ bool keepTogetherOnce(QTextDocument &doc, qreal bodyHeight, qreal lineHeight)
     return false;
 }
 
-struct ContentsEntry
+// A heading of the guide that the contents, the links and the outline lead to.
+struct Section
 {
     QTextBlock heading;
+    int level = 2; // 2: a section, 3: a subsection
+};
+
+QList<Section> collectSections(const QTextDocument &doc)
+{
+    QList<Section> sections;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        if (level == 2 || level == 3)
+            sections.append({ block, level });
+    }
+    return sections;
+}
+
+// Where a heading's first line lies, in layout pixels from the top of the first page's body.
+qreal headingTop(QTextDocument &doc, const QTextBlock &heading)
+{
+    const QTextLayout *lines = heading.layout();
+    const qreal lineTop = lines && lines->lineCount() > 0 ? lines->lineAt(0).y() : 0.0;
+    return doc.documentLayout()->blockBoundingRect(heading).top() + lineTop;
+}
+
+int pageOf(QTextDocument &doc, const QTextBlock &heading, qreal bodyHeight)
+{
+    return int(headingTop(doc, heading) / bodyHeight);
+}
+
+struct ContentsEntry
+{
+    int section; // index into the sections
+    QTextTableCell nameCell;
     QTextTableCell pageCell;
 };
 
 // A table of the guide's sections with their page numbers, placed before the first section. The
-// numbers are written once the pages are laid out (setContentsPages).
-QList<ContentsEntry> insertContents(QTextDocument &doc)
+// numbers are written once the pages are laid out (setContentsPages); each row links to its section.
+QList<ContentsEntry> insertContents(const QList<Section> &sections)
 {
-    QList<QTextBlock> headings;
-    QTextBlock firstSection;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        if (block.blockFormat().headingLevel() != 2)
-            continue;
-        if (!firstSection.isValid())
-            firstSection = block;
-        headings << block;
+    QList<int> listed;
+    for (int i = 0; i < sections.size(); ++i) {
+        if (sections.at(i).level == 2)
+            listed << i;
     }
-    if (headings.isEmpty())
+    if (listed.isEmpty())
         return {};
 
     // After the introduction, so that no section heading is split.
-    QTextCursor cursor(firstSection.previous());
+    QTextCursor cursor(sections.at(listed.first()).heading.previous());
     cursor.movePosition(QTextCursor::EndOfBlock);
     QTextBlockFormat titleFormat;
     titleFormat.setTopMargin(14);
@@ -240,32 +278,139 @@ QList<ContentsEntry> insertContents(QTextDocument &doc)
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     tableFormat.setColumnWidthConstraints(
         { QTextLength(QTextLength::PercentageLength, 90), QTextLength(QTextLength::PercentageLength, 10) });
-    QTextTable *table = cursor.insertTable(int(headings.size()), 2, tableFormat);
-    QTextCharFormat plain;
-    plain.setForeground(kText);
+    QTextTable *table = cursor.insertTable(int(listed.size()), 2, tableFormat);
     QList<ContentsEntry> entries;
-    for (int row = 0; row < headings.size(); ++row) {
+    for (int row = 0; row < listed.size(); ++row) {
+        QTextCharFormat plain;
+        plain.setForeground(kText);
         QTextCursor name = table->cellAt(row, 0).firstCursorPosition();
-        name.insertText(headings.at(row).text(), plain);
+        name.insertText(sections.at(listed.at(row)).heading.text(), plain);
         QTextCursor number = table->cellAt(row, 1).firstCursorPosition();
         QTextBlockFormat right = number.blockFormat();
         right.setAlignment(Qt::AlignRight);
         number.setBlockFormat(right);
         number.insertText(QStringLiteral("00"), plain); // as wide as the numbers to come
-        entries.append({ headings.at(row), table->cellAt(row, 1) });
+        entries.append({ listed.at(row), table->cellAt(row, 0), table->cellAt(row, 1) });
     }
     return entries;
 }
 
-void setContentsPages(QTextDocument &doc, const QList<ContentsEntry> &entries, qreal bodyHeight)
+void setContentsPages(
+    QTextDocument &doc, const QList<ContentsEntry> &entries, const QList<Section> &sections, qreal bodyHeight)
 {
     for (const ContentsEntry &entry : entries) {
-        const QRectF where = doc.documentLayout()->blockBoundingRect(entry.heading);
-        const int page = int(where.top() / bodyHeight) + 1;
+        const int page = pageOf(doc, sections.at(entry.section).heading, bodyHeight) + 1;
         QTextCursor cell = entry.pageCell.firstCursorPosition();
         cell.setPosition(entry.pageCell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
         cell.insertText(QString::number(page));
     }
+}
+
+// From the layout's pixels to PDF units on the page: points from the paper's bottom-left corner.
+class PageMapping
+{
+public:
+    PageMapping(const QPageLayout &page, qreal bodyHeight)
+        : m_paper(page.fullRect(QPageLayout::Point))
+        , m_body(page.paintRect(QPageLayout::Point))
+        , m_bodyHeight(bodyHeight)
+    {
+    }
+
+    int page(qreal y) const { return int(y / m_bodyHeight); }
+    qreal x(qreal x) const { return m_body.left() + x * 72.0 / kLayoutDpi; }
+    // y on the given page.
+    qreal y(int page, qreal y) const
+    {
+        return m_paper.height() - m_body.top() - (y - page * m_bodyHeight) * 72.0 / kLayoutDpi;
+    }
+    qreal paperHeight() const { return m_paper.height(); }
+
+private:
+    QRectF m_paper;
+    QRectF m_body;
+    qreal m_bodyHeight;
+};
+
+// Each section's place in the PDF, and the outline: sections with their subsections.
+void sectionPlaces(QTextDocument &doc, const QList<Section> &sections, const PageMapping &mapping,
+    QList<PdfNavigation::Target> &targets, QList<PdfNavigation::OutlineItem> &outline)
+{
+    for (int i = 0; i < sections.size(); ++i) {
+        const qreal top = headingTop(doc, sections.at(i).heading);
+        const int page = mapping.page(top);
+        // A little above the heading's line, so that a viewer shows it whole.
+        targets.append(
+            { page, QPointF(mapping.x(0), qMin(mapping.paperHeight(), mapping.y(page, top) + 6)) });
+        PdfNavigation::OutlineItem item { sections.at(i).heading.text().trimmed(), i, {} };
+        if (sections.at(i).level == 3 && !outline.isEmpty())
+            outline.last().children.append(item);
+        else
+            outline.append(item);
+    }
+}
+
+// A link over each row of the contents, from the start of the name to the end of the number.
+QList<PdfNavigation::Link> contentsLinks(
+    QTextDocument &doc, const QList<ContentsEntry> &entries, const PageMapping &mapping)
+{
+    QList<PdfNavigation::Link> links;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (const ContentsEntry &entry : entries) {
+        const QRectF name = layout->blockBoundingRect(entry.nameCell.firstCursorPosition().block());
+        const QRectF number = layout->blockBoundingRect(entry.pageCell.firstCursorPosition().block());
+        const QRectF row = name.united(number);
+        const int page = mapping.page(row.top());
+        links.append({ page,
+            QRectF(QPointF(mapping.x(row.left()), mapping.y(page, row.bottom())),
+                QPointF(mapping.x(row.right()), mapping.y(page, row.top()))),
+            entry.section });
+    }
+    return links;
+}
+
+// Every picture read from the guide's folder and printed as wide as the text at most, none taller
+// than a page. False, with what was wrong, when a picture cannot be read.
+bool placePictures(QTextDocument &doc, const QDir &folder, qreal width, qreal maxHeight, QString &error)
+{
+    struct Picture
+    {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    // Found first and sized after, so that no fragment changes while the blocks are walked.
+    QList<Picture> pictures;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().isImageFormat())
+                pictures.append(
+                    { fragment.position(), fragment.length(), fragment.charFormat().toImageFormat() });
+        }
+    }
+    for (Picture &picture : pictures) {
+        const QString path = folder.filePath(picture.format.name());
+        const QImage image(path);
+        if (image.isNull()) {
+            error = path;
+            return false;
+        }
+        doc.addResource(QTextDocument::ImageResource, QUrl(picture.format.name()), image);
+        qreal w = qMin(width, qreal(image.width()));
+        qreal h = w * image.height() / image.width();
+        if (h > maxHeight) {
+            w *= maxHeight / h;
+            h = maxHeight;
+        }
+        picture.format.setWidth(w);
+        picture.format.setHeight(h);
+        QTextCursor cursor(&doc);
+        cursor.setPosition(picture.position);
+        cursor.setPosition(picture.position + picture.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture.format);
+    }
+    return true;
 }
 
 void drawFooter(
@@ -306,7 +451,10 @@ int main(int argc, char **argv)
     if (markdown.trimmed().isEmpty())
         return fail("nothing to print in", inputPath);
 
-    QPdfWriter writer(outputPath);
+    // Printed into memory first: the file is written only once the whole guide is there.
+    QBuffer printed;
+    printed.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&printed);
     writer.setTitle(kTitle);
     writer.setCreator(QStringLiteral("Korvalt mkguide"));
     writer.setResolution(600);
@@ -318,6 +466,11 @@ int main(int argc, char **argv)
     QImage layoutDevice(1, 1, QImage::Format_RGB32);
     layoutDevice.setDotsPerMeterX(qRound(kLayoutDpi / 0.0254));
     layoutDevice.setDotsPerMeterY(qRound(kLayoutDpi / 0.0254));
+
+    const QSizeF paintPoints = writer.pageLayout().paintRect(QPageLayout::Point).size();
+    const qreal width = paintPoints.width() * kLayoutDpi / 72.0;
+    const qreal height = paintPoints.height() * kLayoutDpi / 72.0;
+    const qreal bodyHeight = height - kFooterHeight;
 
     QTextDocument doc;
     doc.documentLayout()->setPaintDevice(&layoutDevice);
@@ -331,29 +484,28 @@ int main(int argc, char **argv)
     doc.setMarkdown(markdown);
     if (doc.isEmpty())
         return fail("no text in", inputPath);
+    QString missing;
+    if (!placePictures(doc, QFileInfo(inputPath).absoluteDir(), width, bodyHeight * 0.8, missing))
+        return fail("cannot read the picture", missing);
     styleBlocks(doc);
     styleTables(doc.rootFrame());
-    const QList<ContentsEntry> contents = insertContents(doc);
+    const QList<Section> sections = collectSections(doc);
+    const QList<ContentsEntry> contents = insertContents(sections);
 
-    const QSizeF paintPoints = writer.pageLayout().paintRect(QPageLayout::Point).size();
-    const qreal width = paintPoints.width() * kLayoutDpi / 72.0;
-    const qreal height = paintPoints.height() * kLayoutDpi / 72.0;
-    const qreal bodyHeight = height - kFooterHeight;
     doc.setPageSize(QSizeF(width, bodyHeight));
     const qreal lineHeight = QFontMetricsF(base, &layoutDevice).lineSpacing();
     for (int pass = 0; pass < 50 && keepTogetherOnce(doc, bodyHeight, lineHeight); ++pass) { }
-    setContentsPages(doc, contents, bodyHeight);
+    setContentsPages(doc, contents, sections, bodyHeight);
     const int pages = doc.pageCount();
     const qreal scale = writer.resolution() / kLayoutDpi;
 
     QPainter painter;
     if (!painter.begin(&writer))
-        return fail("cannot write", outputPath);
+        return fail("cannot print", outputPath);
     painter.setRenderHint(QPainter::Antialiasing);
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !writer.newPage()) {
             painter.end();
-            QFile::remove(outputPath); // leave no half-written guide behind
             return fail("cannot start a new page in", outputPath);
         }
         painter.save();
@@ -372,12 +524,22 @@ int main(int argc, char **argv)
         drawFooter(painter, base, writer.resolution(), width, bodyHeight, page + 1, pages);
         painter.restore();
     }
-    if (!painter.end()) {
-        QFile::remove(outputPath);
+    if (!painter.end())
         return fail("cannot finish", outputPath);
-    }
 
-    if (QFileInfo(outputPath).size() <= 0)
-        return fail("empty result", outputPath);
+    const PageMapping mapping(writer.pageLayout(), bodyHeight);
+    QList<PdfNavigation::Target> targets;
+    QList<PdfNavigation::OutlineItem> outline;
+    sectionPlaces(doc, sections, mapping, targets, outline);
+    QByteArray pdf = printed.data();
+    const QString wrong
+        = PdfNavigation::addNavigation(pdf, targets, contentsLinks(doc, contents, mapping), outline);
+    if (!wrong.isEmpty())
+        return fail("cannot add the links and the outline", wrong);
+
+    QSaveFile output(outputPath);
+    if (!output.open(QIODevice::WriteOnly) || output.write(pdf) != pdf.size() || !output.commit())
+        return fail(
+            "cannot write", outputPath + QStringLiteral(" (") + output.errorString() + QStringLiteral(")"));
     return 0;
 }
