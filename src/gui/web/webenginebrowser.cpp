@@ -517,6 +517,17 @@ void WebEngineBrowser::readFormFields(
         });
 }
 
+void WebEngineBrowser::findSearchDescription(std::function<void(QUrl)> done)
+{
+    static const QString finder = resourceText(QStringLiteral(":/js/searchdescription.js"));
+    QPointer<WebEngineBrowser> self(this);
+    m_page->runJavaScript(
+        finder, QWebEngineScript::ApplicationWorld, [self, done = std::move(done)](const QVariant &result) {
+            if (self)
+                done(QUrl(result.toString()));
+        });
+}
+
 bool WebEngineBrowser::goBack()
 {
     if (!m_page->history()->canGoBack())
