@@ -123,18 +123,21 @@ void CatalogueExchange::importFile(const ExchangeFile &file, const QString &sour
     QStringList names;
     try {
         record = CatalogueImport::apply(m_db, file, choice);
-        const QStringList ids = record.siteIds();
-        for (const CatalogueEntry &entry : catalogueEntries(m_db, ids))
-            names << entry.name;
-        for (const QString &id : ids) {
-            const ResultTable row
-                = m_db.query(QStringLiteral("SELECT Category FROM sites WHERE ID = ?1"), { id.toLongLong() });
-            if (row.rowCount() && !shownCategories.contains(row.text(0, 0)))
-                shownCategories << row.text(0, 0);
-        }
     } catch (const DatabaseError &e) {
         m_prompter.error(DatabaseMessages::writeError(e.message()));
         return;
+    }
+    try {
+        // Each site's name for its check, in the order of the IDs, and the categories to show.
+        for (const QString &id : record.siteIds()) {
+            const ResultTable row = m_db.query(
+                QStringLiteral("SELECT Category, site_name FROM sites WHERE ID = ?1"), { id.toLongLong() });
+            names << (row.rowCount() ? row.text(0, 1) : QString());
+            if (row.rowCount() && !shownCategories.contains(row.text(0, 0)))
+                shownCategories << row.text(0, 0);
+        }
+    } catch (const DatabaseError &) {
+        // The sites are written: they are checked and listed all the same, under no name.
     }
     if (record.count() == 0) {
         m_prompter.information(
