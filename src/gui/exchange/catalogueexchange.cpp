@@ -170,12 +170,12 @@ void CatalogueExchange::dxUndoImportClick()
         return;
     const int added = int(m_record->added.size());
     const int replaced = int(m_record->replaced.size());
-    QString question = added == 1 ? QStringLiteral("Remove the imported site?")
-                                  : QStringLiteral("Remove the %1 imported sites?").arg(added);
+    const QString imported = added == 1 ? QStringLiteral("the imported site")
+                                        : QStringLiteral("the %1 imported sites").arg(added);
+    QString question = QStringLiteral("Remove %1?").arg(imported);
     if (replaced)
-        question = QStringLiteral("Remove the %1 imported sites and put back the %2 they replaced?")
-                       .arg(added)
-                       .arg(replaced);
+        question
+            = QStringLiteral("Remove %1 and put back the %2 replaced?").arg(imported, sitesText(replaced));
     if (!m_prompter.destructiveQuestion(question))
         return;
     try {

@@ -15,6 +15,7 @@
 #include "projectfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -81,6 +82,7 @@ private slots:
     void importsEnginesChecksThemAndUndoes();
     void writesNothingWhenCancelledOrBad();
     void catalogueTravelsWithoutPassword();
+    void replacesSitesPresentWhenAsked();
 
 private:
     QAction *action(const char *name) const
@@ -245,6 +247,62 @@ void TestImportSites::catalogueTravelsWithoutPassword()
     action("dxSaveProject")->trigger();
     QCOMPARE(modifiedMark(), QString());
     QVERIFY(!action("dxUndoImport")->isEnabled());
+}
+
+void TestImportSites::replacesSitesPresentWhenAsked()
+{
+    m_h->destroyWindow();
+    const QString project = ProjectFixture::create(m_h->filePath(QStringLiteral("mine.tdl")), {},
+        { { "Mine", 1, "http://a.test/?q=[ZPQ-SEARCH-TERM]" } });
+    m_window = &m_h->start(project);
+    QVector<CatalogueEntry> shared;
+    SiteRecipe b;
+    b.addressTemplate = QStringLiteral("http://b.test/?q=[ZPQ-SEARCH-TERM]");
+    shared.append({ QStringLiteral("New"), QStringLiteral("General"), b });
+    SiteRecipe a;
+    a.addressTemplate = QStringLiteral("http://a.test/?q=[ZPQ-SEARCH-TERM]");
+    a.charset = QStringLiteral("windows-1252");
+    shared.append({ QStringLiteral("Theirs"), QStringLiteral("General"), a });
+    m_h->prompter.fileNames << write(
+        m_h->filePath(QStringLiteral("shared.json")), writeCatalogueFile({}, shared));
+    QStringList present;
+    m_window->catalogueExchange().setDialogRunner([&](TfrmImportSites &dialog) {
+        QTreeWidget *list = dialog.list();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = list->topLevelItem(i);
+            present << item->text(0) + QLatin1Char(' ') + item->text(2)
+                    + (item->checkState(0) == Qt::Checked ? QStringLiteral(" [x]") : QStringLiteral(" [ ]"));
+        }
+        dialog.findChild<QCheckBox *>(QStringLiteral("chkImportReplace"))->setChecked(true);
+        return dialog.tickedCount() == 2;
+    });
+    const int browsersBefore = int(m_h->fakeBrowsers.created.size());
+    action("dxImportCatalogue")->trigger();
+    // A site present is not ticked until Replace is.
+    QCOMPARE(present, (QStringList { "New  [x]", "Theirs yes [ ]" }));
+    QCOMPARE(siteNames(m_window->database()), (QStringList { "General | Theirs", "General | New" }));
+    QCOMPARE(CatalogueStore(m_window->database()).recipe(QStringLiteral("1")).charset,
+        QStringLiteral("windows-1252"));
+
+    // The new site's check comes first, then the replaced one's; each verdict names its own site.
+    QCOMPARE(m_h->fakeBrowsers.created.size(), browsersBefore + 2);
+    m_h->fakeBrowsers.created.at(browsersBefore)
+        ->finishLoad(QUrl(QStringLiteral("http://b.test/")), QString(), answer(200));
+    m_h->fakeBrowsers.created.at(browsersBefore + 1)
+        ->finishLoad(QUrl(QStringLiteral("http://a.test/")), QString(), answer(500));
+    QTRY_COMPARE(m_h->prompter.shown.size(), 1);
+    QVERIFY2(
+        m_h->prompter.shown.first().endsWith(QStringLiteral("1 need attention:\nTheirs \u2014 HTTP 500")),
+        qPrintable(m_h->prompter.shown.first()));
+
+    m_h->prompter.clear();
+    m_h->prompter.answers << true;
+    action("dxUndoImport")->trigger();
+    QCOMPARE(
+        m_h->prompter.shown, QStringList { "Remove the imported site and put back the 1 site replaced?" });
+    QCOMPARE(siteNames(m_window->database()), QStringList { "General | Mine" });
+    QCOMPARE(
+        CatalogueStore(m_window->database()).recipe(QStringLiteral("1")).charset, QStringLiteral("UTF-8"));
 }
 
 QTEST_MAIN(TestImportSites)
