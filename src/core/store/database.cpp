@@ -115,6 +115,11 @@ void Database::open(const QString &path)
     m_path = path;
 }
 
+bool Database::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
 void Database::disableTriggersAndViews()
 {
     disableSchemaCode(require());

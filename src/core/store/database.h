@@ -28,6 +28,8 @@ public:
     // For a file not yet known to be a project: its triggers never fire and its views cannot be read.
     void disableTriggersAndViews();
     bool isOpen() const { return m_db != nullptr; }
+    // A transaction is open (statements are not committed one by one).
+    bool inTransaction() const;
     QString path() const { return m_path; }
 
     // Prepares and steps once; the statement must finish. Parameters bind to ?1, ?2, ... in order.

@@ -11,11 +11,13 @@
 #include "core/store/databasemessages.h"
 #include "gui/learn/addwebsitehost.h"
 #include "gui/learn/keywordgrid.h"
+#include "gui/learn/searchdescriptionoffer.h"
 #include "gui/web/replaywaycheck.h"
 #include "gui/widgets/browsertoolbar.h"
 #include "gui/widgets/loginsecrets.h"
 #include "gui/widgets/prompter.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -59,6 +61,13 @@ TfrmAddWebsite::TfrmAddWebsite(Database &db, Prompter &prompter, BrowserFactory 
     m_session = new LearningSession(
         m_browserFactory, [this](QStringList &texts) { return readSearchTexts(texts); }, this);
     buildWidgets();
+    m_offer = new SearchDescriptionOffer(m_db, m_ui.panWBBack);
+    qobject_cast<QBoxLayout *>(m_ui.panWBBack->layout())->insertWidget(0, m_offer);
+    // The search the description makes is sent as the user's own would be, and learnt the same way.
+    connect(m_offer, &SearchDescriptionOffer::searchReady, this, [this](const OutgoingRequest &request) {
+        if (m_browser && m_step == Step::PerformSearch)
+            m_browser->navigate(request.address, request.body, request.headers);
+    });
     connect(m_session, &LearningSession::learntFromRequest, this,
         [this](const QString &searchPageTitle) { askForName(searchPageTitle, checkingMessage()); });
     connect(m_session, &LearningSession::learntFromTyping, this,
@@ -179,6 +188,13 @@ void TfrmAddWebsite::createBrowser()
             m_ui.edAddress->setText(m_browser->sentAddress(url));
     });
     connect(m_browser, &Browser::loadFinished, this, &TfrmAddWebsite::wbDocumentComplete);
+    // After the step above: a page that can be searched may describe its search.
+    connect(m_browser, &Browser::loadFinished, this, [this](bool ok) {
+        if (ok && m_step == Step::PerformSearch)
+            m_offer->lookAt(m_browser);
+        else
+            m_offer->withdraw();
+    });
     connect(m_browser, &Browser::progressChange, this, &TfrmAddWebsite::wbProgressChange);
     // Stop, Back and Forward follow the bound browser: a dropped one, still stopping, changes none.
 }
@@ -220,6 +236,8 @@ void TfrmAddWebsite::setStep(Step step)
 {
     m_step = step;
     m_session->setArmed(step == Step::PerformSearch);
+    if (m_offer && step != Step::PerformSearch)
+        m_offer->withdraw();
     m_ui.panEnterURL->setVisible(step == Step::EnterAddress);
     m_ui.panTellSearch->setVisible(step == Step::PerformSearch);
     m_ui.panBottom->setVisible(step == Step::NameSite);

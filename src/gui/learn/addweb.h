@@ -15,6 +15,7 @@ class AddWebsiteHost;
 class Database;
 class KeywordGrid;
 class Prompter;
+class SearchDescriptionOffer;
 
 // "Learn and Add Website": the user browses to a site's search page in the dialog's own browser,
 // performs one search with the placeholder values shown, and a LearningSession learns it from the
@@ -84,6 +85,7 @@ public:
     // masked, unless passwords says Shown).
     QString learntRequestText(PasswordDisplay passwords = PasswordDisplay::Masked) const;
     Browser *browser() const { return m_browser; }
+    SearchDescriptionOffer *searchDescriptionOffer() const { return m_offer; }
     KeywordGrid *keywordGrid() const { return m_ui.grid; }
 
 protected:
@@ -138,6 +140,7 @@ private:
     QStringList m_categoryIds;
     QPointer<Browser> m_browser;
     LearningSession *m_session = nullptr;
+    SearchDescriptionOffer *m_offer = nullptr; // the bar above the page when it describes its search
     AddWebsiteUi m_ui;
     bool m_focusPageWhenLoaded = false; // the address was entered with Enter
 };

@@ -6,4 +6,5 @@ target_sources(korvalt_gui PRIVATE
     gui/learn/addwebsiteui.cpp gui/learn/addwebsiteui.h
     gui/learn/keywordgrid.cpp gui/learn/keywordgrid.h
     gui/learn/learningsession.cpp gui/learn/learningsession.h
+    gui/learn/searchdescriptionoffer.cpp gui/learn/searchdescriptionoffer.h
 )

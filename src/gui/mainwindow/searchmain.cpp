@@ -6,6 +6,7 @@
 #include "core/store/databaseerror.h"
 #include "core/store/showntext.h"
 #include "core/store/textlines.h"
+#include "gui/exchange/catalogueexchange.h"
 #include "gui/learn/addweb.h"
 #include "gui/learn/backgroundchecks.h"
 #include "gui/mainwindow/appinfo.h"
@@ -233,6 +234,40 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     connect(dxImportBacklinks, &QAction::triggered, this, &TfrmMain::dxImportBacklinksClick);
     m_testing = new SiteTesting(
         m_db, m_prompter, m_browsers, m_selection->sites(), dxTestSites, dxImportBacklinks, this);
+    m_exchange = new CatalogueExchange(m_db, m_prompter, m_selection->sites(), setDirty, dxUndoImport, this);
+    connect(dxImportSites, &QAction::triggered, m_exchange, &CatalogueExchange::dxImportSitesClick);
+    connect(dxImportCatalogue, &QAction::triggered, m_exchange, &CatalogueExchange::dxImportCatalogueClick);
+    connect(dxExportCatalogue, &QAction::triggered, m_exchange, &CatalogueExchange::dxExportCatalogueClick);
+    connect(dxUndoImport, &QAction::triggered, m_exchange, &CatalogueExchange::dxUndoImportClick);
+    // The catalogue commands are open when Add Website is: a project, no search on show.
+    const auto followAddWebsite = [this] {
+        const bool open = dxImportBacklinks->isEnabled();
+        for (QAction *a : { dxImportSites, dxImportCatalogue, dxExportCatalogue })
+            a->setEnabled(open);
+        dxUndoImport->setEnabled(open && m_exchange->canUndo());
+    };
+    connect(dxImportBacklinks, &QAction::changed, this, followAddWebsite);
+    connect(m_exchange, &CatalogueExchange::catalogueChanged, this,
+        [this, followAddWebsite](const QStringList &ids) {
+            catalogueImported(ids);
+            followAddWebsite();
+        });
+    connect(m_exchange, &CatalogueExchange::sitesImported, m_testing,
+        [this](const QStringList &ids, const QStringList &names) {
+            QVector<SiteTester::Target> targets;
+            for (int i = 0; i < ids.size(); ++i)
+                targets.append({ ids.at(i), names.value(i) });
+            m_testing->checkSites(targets);
+        });
+    connect(m_testing, &SiteTesting::sitesChecked, m_exchange, &CatalogueExchange::showCheckVerdict);
+    // An import can be undone until the project is saved (or another one replaces it).
+    connect(
+        m_lifecycle, &ProjectLifecycle::modifiedChanged, m_exchange, [this, followAddWebsite](bool modified) {
+            if (!modified) {
+                m_exchange->forgetImport();
+                followAddWebsite();
+            }
+        });
     connect(dxSiteCategoryManagement, &QAction::triggered, m_editing,
         &SiteEditing::dxSiteCategoryManagementClick);
     connect(cxEditSite, &QPushButton::clicked, m_editing, &SiteEditing::cxEditSiteClick);
@@ -256,6 +291,7 @@ TfrmMain::TfrmMain(Prompter &prompter, ShellOpener shellOpen, BrowserFactory bro
     m_editSite->setLoginSecrets(m_loginSecrets);
     m_search->run().setSecrets(secrets);
     m_testing->tester().setSecrets(secrets);
+    m_testing->siteChecker().setSecrets(secrets);
 
     buildShortcuts();
 
@@ -785,6 +821,9 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 
 void TfrmMain::emptyLists()
 {
+    // The sites of the last import belong to the project being replaced.
+    if (m_exchange)
+        m_exchange->forgetImport();
     // The project is being replaced: its sites' checks have no project left to tell.
     if (m_siteChecks)
         m_siteChecks->cancelAll();
@@ -793,6 +832,19 @@ void TfrmMain::emptyLists()
     if (m_search->inSearchMode())
         m_search->ClearSearchMode();
     m_selection->emptyLists();
+}
+
+void TfrmMain::catalogueImported(const QStringList &categoryIds)
+{
+    m_selection->PopulateFilterCategories();
+    const QStringList ids = m_selection->categoryIds();
+    for (int i = 0; i < ids.size(); ++i) {
+        if (categoryIds.contains(ids.at(i)))
+            m_selection->setCategoryTicked(i, true);
+    }
+    siteAdded();
+    // An import may have added search fields.
+    searchFieldsReplaced();
 }
 
 void TfrmMain::populateFilterCategories()

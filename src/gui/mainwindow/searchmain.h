@@ -30,6 +30,7 @@ class SearchRun;
 class SiteSelection;
 class SiteEditing;
 class SiteTesting;
+class CatalogueExchange;
 class BackgroundChecks;
 class QTimer;
 class ReplayWayCheck;
@@ -149,6 +150,8 @@ public:
     TfrmCategories *categoriesDialog() const { return m_categories; }
     TfrmEditSite *editSiteDialog() const { return m_editSite; }
     SiteEditing &siteEditing() { return *m_editing; }
+    CatalogueExchange &catalogueExchange() { return *m_exchange; }
+    SiteTesting &siteTesting() { return *m_testing; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -175,6 +178,8 @@ private:
     void wayDecidedLater(const QString &siteId, const QString &siteName, const SiteRecipe &stored,
         const SiteRecipe &checked, const QString &summary);
     void showNotice(const QString &text);
+    // An import or its undo changed the catalogue: the lists are read again, with categories ticked.
+    void catalogueImported(const QStringList &categoryIds);
     // Keeps way as the site's way when a search found that it works and the site's own did not;
     // the project is modified when the catalogue took it.
     void keepWay(const QString &siteId, const SiteRecipe &searchedWith, SiteRecipe::Way way);
@@ -207,6 +212,7 @@ private:
     TfrmEditSite *m_editSite = nullptr;
     SiteEditing *m_editing = nullptr;
     SiteTesting *m_testing = nullptr;
+    CatalogueExchange *m_exchange = nullptr;
     std::unique_ptr<SecretStore> m_ownSecrets; // when Options::secrets is null
     LoginSecrets *m_loginSecrets = nullptr;
     bool m_initialised = false;
@@ -223,6 +229,7 @@ private:
     QAction *dxExportResults = nullptr;
     QAction *dxSiteCategoryManagement, *dxImportBacklinks;
     QAction *dxTestSites;
+    QAction *dxImportSites, *dxImportCatalogue, *dxExportCatalogue, *dxUndoImport;
     QAction *dxBarLargeButton1, *dxBarLargeButton5, *dxBarLargeButton2, *dxExit;
 
     QListWidget *chkCategories = nullptr;

@@ -182,6 +182,22 @@ void TfrmMain::buildRibbon()
     dxImportBacklinks->setEnabled(false);
     dxTestSites = makeAction("dxTestSites", QStringLiteral("&Test Sites"), QStringLiteral("refresh"));
     dxTestSites->setEnabled(false);
+    // Their captions take two lines, so that the ribbon keeps its width.
+    const QString ellipsis = QStringLiteral("\u2026");
+    dxImportSites = makeAction("dxImportSites", QStringLiteral("&Import Search\nDescriptions") + ellipsis,
+        QStringLiteral("add-website"));
+    dxImportCatalogue = makeAction(
+        "dxImportCatalogue", QStringLiteral("I&mport\nCatalogue") + ellipsis, QStringLiteral("open-project"));
+    dxExportCatalogue = makeAction("dxExportCatalogue", QStringLiteral("Export\nCatalogu&e") + ellipsis,
+        QStringLiteral("save-project-as"));
+    dxUndoImport = makeAction("dxUndoImport", QStringLiteral("Un&do\nImport"), QStringLiteral("back"));
+    dxImportSites->setToolTip(QStringLiteral("Import Search Descriptions") + ellipsis
+        + QStringLiteral(" (a site's description, a browser's engine list)"));
+    dxImportCatalogue->setToolTip(QStringLiteral("Import Catalogue") + ellipsis);
+    dxExportCatalogue->setToolTip(QStringLiteral("Export Catalogue") + ellipsis);
+    dxUndoImport->setToolTip(QStringLiteral("Undo Import: remove the sites the last import added"));
+    for (QAction *a : { dxImportSites, dxImportCatalogue, dxExportCatalogue, dxUndoImport })
+        a->setEnabled(false);
     dxBarLargeButton1
         = makeAction("dxBarLargeButton1", QStringLiteral("User &Guide"), QStringLiteral("user-guide"));
     dxBarLargeButton1->setShortcut(QKeySequence::HelpContents);
@@ -215,6 +231,10 @@ void TfrmMain::buildRibbon()
     m_ribbon->addGroup(QStringLiteral("Configuration"));
     for (QAction *a : { dxSiteCategoryManagement, dxImportBacklinks, dxTestSites, dxBarLargeButton1,
              dxBarLargeButton5, dxBarLargeButton2 })
+        m_ribbon->addLargeButton(a);
+    // Last: the everyday commands of Configuration stay where they were.
+    m_ribbon->addGroup(QStringLiteral("Catalogue"));
+    for (QAction *a : { dxImportSites, dxImportCatalogue, dxExportCatalogue, dxUndoImport })
         m_ribbon->addLargeButton(a);
     for (QAction *a : { dxNewProject, dxOpenProject, dxSaveProject })
         m_ribbon->addQuickAccess(a);

@@ -31,6 +31,16 @@ SiteTester::~SiteTester()
 
 void SiteTester::start()
 {
+    QVector<Target> targets;
+    for (int i = 0; i < m_sites.count(); ++i) {
+        if (m_sites.entry(i).ticked)
+            targets.append({ m_sites.entry(i).id, m_sites.entry(i).name });
+    }
+    start(targets);
+}
+
+void SiteTester::start(const QVector<Target> &targets)
+{
     cancel();
     m_running = true;
     m_next = 0;
@@ -45,14 +55,12 @@ void SiteTester::start()
     } catch (const DatabaseError &e) {
         fieldsError = e.message();
     }
-    // Every ticked site's recipe, read at once; a site logs in first, as every search run does.
+    // Every site's recipe, read at once; a site logs in first, as every search run does.
     QHash<QString, SiteRecipe> recipes;
     if (fieldsError.isEmpty()) {
         QStringList ids;
-        for (int i = 0; i < m_sites.count(); ++i) {
-            if (m_sites.entry(i).ticked)
-                ids << m_sites.entry(i).id;
-        }
+        for (const Target &target : targets)
+            ids << target.id;
         try {
             recipes = CatalogueStore(m_db).recipes(ids);
         } catch (const DatabaseError &e) {
@@ -60,10 +68,7 @@ void SiteTester::start()
         }
     }
 
-    for (int i = 0; i < m_sites.count(); ++i) {
-        const SiteEntry &site = m_sites.entry(i);
-        if (!site.ticked)
-            continue;
+    for (const Target &site : targets) {
         Check check;
         check.siteName = site.name;
         if (!fieldsError.isEmpty())

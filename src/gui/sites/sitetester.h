@@ -50,13 +50,22 @@ public:
     SiteTester(Database &db, BrowserFactory browsers, const SiteListModel &sites, QObject *parent = nullptr);
     ~SiteTester() override;
 
+    // A site to test: its ID and the name the verdict gives it.
+    struct Target
+    {
+        QString id;
+        QString name;
+    };
+
     // Tests the ticked sites; a test under way is cancelled first. With no ticked site, finished
     // follows at once with no problem.
     void start();
+    // The same for the given sites, whether listed or not (the sites an import has just added).
+    void start(const QVector<Target> &targets);
     // Stops the test: its browsers are deleted at once and finished is not emitted.
     void cancel();
     bool isRunning() const { return m_running; }
-    // The sites of the last test started, ticked ones only.
+    // The sites of the last test started.
     int total() const { return int(m_checks.size()); }
     // For tests that cannot wait half a minute.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }

@@ -13,7 +13,17 @@ SiteTesting::SiteTesting(Database &db, Prompter &prompter, BrowserFactory browse
     , m_dxTestSites(dxTestSites)
     , m_dxImportBacklinks(dxImportBacklinks)
 {
-    m_tester = new SiteTester(db, std::move(browsers), sites, this);
+    m_tester = new SiteTester(db, browsers, sites, this);
+    m_checker = new SiteTester(db, std::move(browsers), sites, this);
+    connect(
+        m_checker, &SiteTester::finished, this,
+        [this](const QList<SiteTester::Problem> &problems) {
+            QStringList lines;
+            for (const SiteTester::Problem &problem : problems)
+                lines << QStringLiteral("%1 \u2014 %2").arg(problem.siteName, problem.reason);
+            emit sitesChecked(lines, m_checker->total());
+        },
+        Qt::QueuedConnection);
     connect(m_dxImportBacklinks, &QAction::changed, this, &SiteTesting::updateEnabled);
     // Nothing to test in a project (or a choice of categories) without sites.
     connect(&m_sites, &SiteListModel::modelReset, this, &SiteTesting::updateEnabled);
@@ -42,6 +52,11 @@ void SiteTesting::dxTestSitesClick()
     }
     m_dxTestSites->setEnabled(false);
     m_tester->start();
+}
+
+void SiteTesting::checkSites(const QVector<SiteTester::Target> &sites)
+{
+    m_checker->start(sites);
 }
 
 void SiteTesting::showProgress(int done, int total)

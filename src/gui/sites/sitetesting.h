@@ -26,6 +26,14 @@ public:
 
     void dxTestSitesClick();
     SiteTester &tester() { return *m_tester; }
+    // Checks the given sites (an import's) the way Test Sites does, out of sight and apart from a
+    // test the user runs; sitesChecked tells the verdict. A check under way is cancelled first.
+    void checkSites(const QVector<SiteTester::Target> &sites);
+    SiteTester &siteChecker() { return *m_checker; }
+
+signals:
+    // Each site that needs attention as "name — reason", in the order given; total sites checked.
+    void sitesChecked(const QStringList &problems, int total);
 
 private:
     void showProgress(int done, int total);
@@ -38,6 +46,7 @@ private:
 
     const SiteListModel &m_sites;
     SiteTester *m_tester = nullptr;
+    SiteTester *m_checker = nullptr;
     QAction *m_dxTestSites = nullptr;
     QAction *m_dxImportBacklinks = nullptr;
 };

@@ -95,6 +95,12 @@ public:
         std::function<void(QMap<QString, QString>)> done)
         = 0;
 
+    // The address of the search description the document on show links (<link rel="search"
+    // type="application/opensearchdescription+xml">), made absolute; an empty one when it links
+    // none. done is called once, later, from the event loop, unless the browser goes first; a
+    // browser that cannot look never calls it. The page's scripts cannot see the look.
+    virtual void findSearchDescription(std::function<void(QUrl)> done) { Q_UNUSED(done) }
+
     // Plays a typing record (see typingRecorded) back into the document on show, as a person would:
     // each of the record's fields, found again by its locator and in the record's order, is focused,
     // emptied and given the matching text of values with real key events (the page's scripts see

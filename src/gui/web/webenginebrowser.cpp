@@ -551,6 +551,17 @@ void WebEngineBrowser::showResultItem(const QString &patternJson, int position)
     m_page->runJavaScript(resultReaderCall(patternJson, position), QWebEngineScript::ApplicationWorld);
 }
 
+void WebEngineBrowser::findSearchDescription(std::function<void(QUrl)> done)
+{
+    static const QString finder = resourceText(QStringLiteral(":/js/searchdescription.js"));
+    QPointer<WebEngineBrowser> self(this);
+    m_page->runJavaScript(
+        finder, QWebEngineScript::ApplicationWorld, [self, done = std::move(done)](const QVariant &result) {
+            if (self)
+                done(QUrl(result.toString()));
+        });
+}
+
 bool WebEngineBrowser::goBack()
 {
     if (!m_page->history()->canGoBack())

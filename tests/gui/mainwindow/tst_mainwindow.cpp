@@ -444,8 +444,9 @@ void TestMainWindow::aNarrowRibbonMovesCommandsIntoItsMenu()
         if (!inMenu.isEmpty())
             QCOMPARE(inMenu.last(), last);
     };
-    w.resize(1600, 900);
-    QTRY_COMPARE(ribbon->width(), 1600);
+    // Wide enough for every command: no menu.
+    w.resize(2600, 900);
+    QTRY_COMPARE(ribbon->width(), 2600);
     checkFits();
     QVERIFY(more->isHidden());
     w.resize(760, 600);
@@ -466,7 +467,7 @@ void TestMainWindow::aNarrowRibbonMovesCommandsIntoItsMenu()
     MainWindowHarness::shot(ribbon->overflowMenu(), QStringLiteral("narrow-ribbon-menu"));
     ribbon->overflowMenu()->close();
     // Wide again: everything back in the ribbon.
-    w.resize(1600, 900);
+    w.resize(2600, 900);
     QTRY_VERIFY(more->isHidden());
     QVERIFY(ribbon->overflowActions().isEmpty());
 }
