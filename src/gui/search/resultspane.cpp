@@ -382,15 +382,7 @@ void ResultsPane::showItem(int siteIndex, int position)
 
 bool ResultsPane::runSettled() const
 {
-    for (int siteIndex : std::as_const(m_relativeIndex)) {
-        const PageState state = m_run->state(siteIndex);
-        if (state == PageState::Loading || state == PageState::Waiting)
-            return false;
-        if (state == PageState::Loaded && m_run->verdict(siteIndex).verdict == Verdict::Pending
-            && m_run->isReading(siteIndex))
-            return false;
-    }
-    return true;
+    return m_run->settled(m_relativeIndex);
 }
 
 void ResultsPane::dxExportResultsClick()
@@ -436,17 +428,7 @@ RunReport ResultsPane::runReport() const
     RunReport report;
     report.terms = m_terms;
     report.when = QDateTime::currentDateTime();
-    for (int siteIndex : std::as_const(m_relativeIndex)) {
-        RunReport::Site site;
-        site.name = m_run->siteName(siteIndex);
-        site.address = m_run->sentAddress(siteIndex);
-        const SiteVerdict verdict = m_run->verdict(siteIndex);
-        site.verdict = verdict.verdict;
-        site.reason = verdict.verdict == Verdict::Failed ? m_run->reason(siteIndex) : verdict.reason;
-        if (verdict.verdict == Verdict::Results)
-            site.items = m_run->reading(siteIndex).items;
-        report.sites.append(site);
-    }
+    report.sites = m_run->report(m_relativeIndex);
     return report;
 }
 

@@ -490,6 +490,35 @@ void SearchRun::readPage(int siteIndex, Browser *browser)
     });
 }
 
+QVector<RunReport::Site> SearchRun::report(const QVector<int> &siteIndices) const
+{
+    QVector<RunReport::Site> sites;
+    for (int siteIndex : siteIndices) {
+        RunReport::Site site;
+        site.name = siteName(siteIndex);
+        site.address = sentAddress(siteIndex);
+        const SiteVerdict shown = verdict(siteIndex);
+        site.verdict = shown.verdict;
+        site.reason = shown.verdict == Verdict::Failed ? reason(siteIndex) : shown.reason;
+        if (shown.verdict == Verdict::Results)
+            site.items = reading(siteIndex).items;
+        sites.append(site);
+    }
+    return sites;
+}
+
+bool SearchRun::settled(const QVector<int> &siteIndices) const
+{
+    for (int siteIndex : siteIndices) {
+        const PageState now = state(siteIndex);
+        if (now == PageState::Loading || now == PageState::Waiting)
+            return false;
+        if (now == PageState::Loaded && isReading(siteIndex))
+            return false;
+    }
+    return true;
+}
+
 QString SearchRun::sentAddress(int siteIndex) const
 {
     const auto it = m_sites.constFind(siteIndex);

@@ -4,6 +4,7 @@
 #include "core/recipe/requestbuilder.h"
 #include "core/recipe/siterecipe.h"
 #include "core/results/pagereading.h"
+#include "core/results/runreport.h"
 #include "core/results/verdict.h"
 #include "core/run/fanoutqueue.h"
 #include "gui/web/browser.h"
@@ -120,6 +121,12 @@ public:
     // items are those the verdict counts).
     SiteVerdict verdict(int siteIndex) const { return m_sites.value(siteIndex).verdict; }
     PageReading reading(int siteIndex) const { return m_sites.value(siteIndex).reading; }
+    // The sites of siteIndices, in that order, as the run's export tells them: name, address sent,
+    // verdict (a failed site's reason is its state's), items. The terms are the caller's to add.
+    QVector<RunReport::Site> report(const QVector<int> &siteIndices) const;
+    // Whether every site of siteIndices has its verdict: none loading or waiting, none loaded whose
+    // read is still due.
+    bool settled(const QVector<int> &siteIndices) const;
     // A read of the site's page is under way or due.
     bool isReading(int siteIndex) const { return !m_sites.value(siteIndex).readingFrom.isNull(); }
     // The address the site's search sent (its form's or learnt request's; a typed search's page).
