@@ -102,5 +102,6 @@ bool SiteRecipe::operator==(const SiteRecipe &other) const
         && loginSecret == other.loginSecret && charset == other.charset && enctype == other.enctype
         && formPage == other.formPage && formLocator == other.formLocator
         && volatileFields == other.volatileFields && typing == other.typing
-        && resultTitle == other.resultTitle && way == other.way;
+        && resultTitle == other.resultTitle && resultList == other.resultList && emptyPage == other.emptyPage
+        && way == other.way;
 }

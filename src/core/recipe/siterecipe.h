@@ -43,6 +43,11 @@ struct SiteRecipe
     TypingRecord typing;
     // The title of the result page the user saw when the site was learnt.
     QString resultTitle;
+    // The site's result list as found (or picked) on that page, JSON {"container", "item"}, read
+    // first on its result pages; and what its empty result page lists even when nothing is found,
+    // JSON {"links": [...]}, learnt from a nonsense search. Empty when not learnt: found afresh.
+    QString resultList;
+    QString emptyPage;
     // The way chosen for the site (when learnt, or in Edit Site); searchWay() tells whether it can
     // be taken.
     Way way = Way::Request;

@@ -17,7 +17,7 @@ QVariant textOrNull(const QString &text)
 // Every column but the key: a table that lacks one (from before it was added, or made by hand) gets
 // it.
 const char *const kColumns[] = { "charset", "form_page", "replay_mode", "enctype", "form_locator",
-    "volatile_fields", "typing", "result_title", "secret_ref" };
+    "volatile_fields", "typing", "result_title", "secret_ref", "result_list", "empty_page" };
 
 QString namesToJson(const QStringList &names)
 {
@@ -105,6 +105,10 @@ void SiteExtras::apply(const ResultTable &row, SiteRecipe &extras)
         extras.resultTitle = row.text(QStringLiteral("result_title"));
     if (has("secret_ref"))
         extras.loginSecret = row.text(QStringLiteral("secret_ref"));
+    if (has("result_list"))
+        extras.resultList = row.text(QStringLiteral("result_list"));
+    if (has("empty_page"))
+        extras.emptyPage = row.text(QStringLiteral("empty_page"));
 }
 
 void SiteExtras::write(qint64 siteId, const SiteRecipe &extras)
@@ -112,19 +116,21 @@ void SiteExtras::write(qint64 siteId, const SiteRecipe &extras)
     ensureTable();
     m_db.execute(
         QStringLiteral("INSERT INTO site_extras (site_id, charset, form_page, replay_mode, enctype, "
-                       "form_locator, volatile_fields, typing, result_title, secret_ref) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+                       "form_locator, volatile_fields, typing, result_title, secret_ref, result_list, "
+                       "empty_page) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
                        "ON CONFLICT (site_id) DO UPDATE SET "
                        "charset = excluded.charset, form_page = excluded.form_page, "
                        "replay_mode = excluded.replay_mode, enctype = excluded.enctype, "
                        "form_locator = excluded.form_locator, volatile_fields = excluded.volatile_fields, "
                        "typing = excluded.typing, result_title = excluded.result_title, "
-                       "secret_ref = excluded.secret_ref"),
+                       "secret_ref = excluded.secret_ref, result_list = excluded.result_list, "
+                       "empty_page = excluded.empty_page"),
         { siteId, textOrNull(extras.charset), textOrNull(extras.formPage),
             textOrNull(SiteRecipe::modeText(extras.way)), textOrNull(extras.enctype),
             textOrNull(extras.formLocator), textOrNull(namesToJson(extras.volatileFields)),
             textOrNull(extras.typing.toJson()), textOrNull(extras.resultTitle),
-            textOrNull(extras.loginSecret) });
+            textOrNull(extras.loginSecret), textOrNull(extras.resultList), textOrNull(extras.emptyPage) });
 }
 
 void SiteExtras::writeLoginSecret(qint64 siteId, const QString &key)

@@ -25,7 +25,7 @@ public:
     static constexpr const char *kCreateTable
         = "CREATE TABLE IF NOT EXISTS site_extras (site_id INTEGER PRIMARY KEY, charset TEXT, "
           "form_page TEXT, replay_mode TEXT, enctype TEXT, form_locator TEXT, volatile_fields TEXT, "
-          "typing TEXT, result_title TEXT, secret_ref TEXT)";
+          "typing TEXT, result_title TEXT, secret_ref TEXT, result_list TEXT, empty_page TEXT)";
     explicit SiteExtras(Database &db)
         : m_db(db)
     {

@@ -467,12 +467,14 @@ void SearchRun::readWhenSettled(int siteIndex, int delayMs)
 void SearchRun::readPage(int siteIndex, Browser *browser)
 {
     const QPointer<Browser> page(browser);
-    browser->readResults(QString(), [this, siteIndex, page](const QByteArray &json) {
+    // The list kept with the site is looked for first; a page without it is read afresh.
+    const SiteRecipe &recipe = m_sites.value(siteIndex).recipe;
+    browser->readResults(recipe.resultList, [this, siteIndex, page](const QByteArray &json) {
         const auto it = m_sites.find(siteIndex);
         if (!page || it == m_sites.end() || it->readingFrom != page || it->state != PageState::Loaded)
             return;
         PageReading reading = PageReading::fromJson(json);
-        SiteVerdict verdict = judgePage(reading);
+        SiteVerdict verdict = judgePage(reading, EmptyPage::fromJson(it->recipe.emptyPage));
         // A list a script still fills: the page is read again a few times, a while apart.
         if (reading.read && reading.items.isEmpty() && verdict.verdict == Verdict::NoResults
             && !saysNoResults(reading.text) && it->rereads < kRereads) {

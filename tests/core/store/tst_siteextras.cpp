@@ -221,6 +221,9 @@ void TestSiteExtras::olderTableReadsDefaultsAndGainsColumns()
     read.way = SiteRecipe::Way::Typing;
     read.typing = TypingRecord::fromJson(QStringLiteral("{\"page\":\"http://a.test/\",\"fields\":[]}"));
     read.resultTitle = QStringLiteral("Results \u2014 \"[ZPQ]\"");
+    // And the site's result list and empty page, later again.
+    read.resultList = QStringLiteral("{\"container\":\"#results\",\"item\":\"LI.hit\"}");
+    read.emptyPage = QStringLiteral("{\"links\":[\"https://a.test/popular\"]}");
     extras.write(site, read);
     QCOMPARE(extras.read(site), read);
     QVERIFY(extras.read(site).chosenWay() == SiteRecipe::Way::Typing);
