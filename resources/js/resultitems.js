@@ -5,7 +5,9 @@
 //
 // Called as (pattern, maxItems, reveal): pattern is the list found on this site before ({container,
 // item}), tried first; null to look afresh. With reveal (a position from 1), the page is scrolled to
-// that item and the item outlined until the next reveal: the one change made, at the user's asking.
+// that item and the item outlined until the next reveal; with reveal -1 every item is outlined (the
+// learning dialog shows what was found): the only changes made, at the user's asking. Each call
+// also leaves its helpers in this world (window.__korvaltResultTools) for picking a list by hand.
 // Answers
 //   {title, text, items: [{title, url, snippet}], pattern: {container, item} | null, patternKept}.
 //
@@ -158,10 +160,22 @@
                 items.push(item);
                 if (reveal === items.length)
                     revealItem(member);
+                if (reveal === -1)
+                    markItem(member);
             }
         }
         return items;
     };
+    function markItem(element) {
+        window.__korvaltMarked = window.__korvaltMarked || [];
+        window.__korvaltMarked.push({ element, outline: element.style.outline });
+        element.style.outline = '2px solid #f4b400';
+    }
+    if (reveal === -1) {
+        for (const marked of window.__korvaltMarked || [])
+            marked.element.style.outline = marked.outline;
+        window.__korvaltMarked = [];
+    }
     function revealItem(element) {
         const marked = window.__korvaltShownItem;
         if (marked && marked.element)
@@ -170,6 +184,8 @@
         element.style.outline = '3px solid #f4b400';
         element.scrollIntoView({ block: 'center' });
     }
+
+    window.__korvaltResultTools = { shape, pathOf, webLink };
 
     // A list found on this site before, when the page still has it.
     if (pattern && pattern.container && pattern.item) {

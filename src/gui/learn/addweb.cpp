@@ -1,5 +1,7 @@
 #include "gui/learn/addweb.h"
 
+#include "core/results/pagereading.h"
+
 #include "gui/widgets/learntrequestdialog.h"
 
 #include "core/recipe/learner.h"
@@ -105,6 +107,7 @@ void TfrmAddWebsite::buildWidgets()
     connect(m_ui.bClose, &QPushButton::clicked, this, &TfrmAddWebsite::bCancelClick);
     m_ui.edName->installEventFilter(this);
     connect(m_ui.bShowRequest, &QPushButton::clicked, this, &TfrmAddWebsite::bShowRequestClick);
+    connect(m_ui.bPickResult, &QPushButton::clicked, this, &TfrmAddWebsite::bPickResultClick);
     connect(m_ui.edName, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
     connect(m_ui.txtUser, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
     connect(m_ui.txtPassword, &QLineEdit::textChanged, this, &TfrmAddWebsite::edNameChange);
@@ -212,6 +215,59 @@ void TfrmAddWebsite::askForName(const QString &searchPageTitle, const QString &w
     showReplayWay(wayText);
     edNameChange();
     m_ui.edName->setFocus();
+    m_ui.labFoundResults->setText(QStringLiteral("Looking for the results on this page\u2026"));
+    showFoundResults();
+}
+
+void TfrmAddWebsite::showFoundResults(const QString &pattern)
+{
+    const QPointer<Browser> page = m_browser;
+    if (!page)
+        return;
+    // The result page may still be arriving: read it once it has loaded and settled a moment.
+    if (page->isBusy()) {
+        QTimer::singleShot(300, this, [this, pattern] { showFoundResults(pattern); });
+        return;
+    }
+    QTimer::singleShot(400, this, [this, page, pattern] {
+        if (!page || m_step != Step::NameSite)
+            return;
+        page->markResultItems(pattern, [this, pattern](const QByteArray &json) {
+            if (m_step != Step::NameSite)
+                return;
+            const PageReading reading = PageReading::fromJson(json);
+            const int count = int(reading.items.size());
+            m_ui.labFoundResults->setText(count == 0
+                    ? QStringLiteral(
+                        "Korvalt found no list of results on this page. If it has results, click "
+                        "\"Pick Results\" and then one of them.")
+                    : QStringLiteral(
+                        "Korvalt found %1 result%2 on this page (outlined). If that is not the list "
+                        "of results, click \"Pick Results\" and then one of them.")
+                          .arg(count)
+                          .arg(count == 1 ? "" : "s"));
+            if (!pattern.isEmpty() && count > 0)
+                m_session->setPickedResultList(pattern);
+        });
+    });
+}
+
+void TfrmAddWebsite::bPickResultClick()
+{
+    if (!m_browser || m_step != Step::NameSite)
+        return;
+    m_ui.labFoundResults->setText(QStringLiteral("Click one result in the page (Escape gives up)\u2026"));
+    m_browser->setFocus(Qt::OtherFocusReason);
+    m_browser->pickResultList([this](const QString &pattern) {
+        if (m_step != Step::NameSite)
+            return;
+        if (pattern.isEmpty()) {
+            m_ui.labFoundResults->setText(
+                QStringLiteral("No list was picked: Korvalt keeps the list it found by itself."));
+            return;
+        }
+        showFoundResults(pattern);
+    });
 }
 
 void TfrmAddWebsite::showLoginCaptured()

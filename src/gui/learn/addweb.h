@@ -107,6 +107,14 @@ private:
     void askForName(const QString &searchPageTitle, const QString &wayText);
     void showLoginCaptured();
     void showReplayWay(const QString &text);
+    // Reads the learnt result page's list once it has settled and outlines its items in the page.
+    void showFoundResults(const QString &pattern = QString());
+
+public:
+    // Pick Results: the next click in the page picks the list of the clicked result.
+    void bPickResultClick();
+
+private:
     void returnToAddressEntry();
 
     void navigateStep();

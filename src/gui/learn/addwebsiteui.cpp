@@ -212,6 +212,17 @@ void AddWebsiteUi::setupUi(QDialog *dialog, Prompter &prompter)
     labReplayWay = label(QString(), panBottom, "labReplayWay");
     labReplayWay->setWordWrap(true);
     bottom->addWidget(labReplayWay);
+    auto *foundRow = new QHBoxLayout;
+    foundRow->setSpacing(8);
+    labFoundResults = label(QString(), panBottom, "labFoundResults");
+    labFoundResults->setWordWrap(true);
+    foundRow->addWidget(labFoundResults, 1);
+    bPickResult = new QPushButton(QStringLiteral("&Pick Results"), panBottom);
+    bPickResult->setObjectName(QStringLiteral("bPickResult"));
+    bPickResult->setToolTip(QStringLiteral("Click this, then one result in the page: Korvalt takes the list "
+                                           "it belongs to as the site's results"));
+    foundRow->addWidget(bPickResult);
+    bottom->addLayout(foundRow);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
     nameRow->addWidget(label(QStringLiteral("Site Name:"), panBottom));
@@ -244,7 +255,7 @@ void AddWebsiteUi::setupUi(QDialog *dialog, Prompter &prompter)
     root->addWidget(panBottom);
 
     // Enter belongs to the address box and the cells; no button of this dialog is a default.
-    for (QPushButton *button : { bGo, bClose, bShowRequest, bCancel, bOK }) {
+    for (QPushButton *button : { bGo, bClose, bShowRequest, bPickResult, bCancel, bOK }) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }

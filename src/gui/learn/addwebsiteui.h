@@ -45,6 +45,9 @@ public:
     // Bottom: the learnt site's name and category, how it will be searched, Save.
     QFrame *panBottom = nullptr;
     QLabel *labReplayWay = nullptr;
+    // What the page's result list holds, and the button to pick it by hand.
+    QLabel *labFoundResults = nullptr;
+    QPushButton *bPickResult = nullptr;
     QLineEdit *edName = nullptr;
     QComboBox *lstCategories = nullptr;
     QPushButton *bShowRequest = nullptr;

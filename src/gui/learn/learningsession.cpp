@@ -288,6 +288,9 @@ void LearningSession::maybeStartCheck()
                 return;
             m_checked = true;
             m_verdictWay = way;
+            // What the check learnt of the site's result pages goes with the recipe.
+            m_resultList = check->recipe().resultList;
+            m_emptyPage = check->recipe().emptyPage;
             stopCheck();
             emit wayDecided(way, message);
         });
@@ -349,6 +352,9 @@ void LearningSession::reset()
     stopCheck();
     m_checked = false;
     m_verdictWay = SiteRecipe::Way::Request;
+    m_resultList.clear();
+    m_pickedList.clear();
+    m_emptyPage.clear();
 }
 
 void LearningSession::forgetLogin()
@@ -388,6 +394,8 @@ SiteRecipe LearningSession::learntRecipe() const
     recipe.volatileFields = m_volatileFields;
     recipe.typing = m_typingRecord;
     recipe.resultTitle = m_resultTitle;
+    recipe.resultList = m_pickedList.isEmpty() ? m_resultList : m_pickedList;
+    recipe.emptyPage = m_emptyPage;
     recipe.way = replayWay();
     return recipe;
 }

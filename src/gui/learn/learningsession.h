@@ -100,6 +100,9 @@ public:
     SiteRecipe::Way replayWay() const;
     // The learnt site's recipe with the way known so far.
     SiteRecipe learntRecipe() const;
+    // The result list the user picked in the learnt result page (JSON {"container", "item"}): kept
+    // with the recipe in place of the one found by itself.
+    void setPickedResultList(const QString &pattern) { m_pickedList = pattern; }
 
 signals:
     // A search was learnt, from the request it sent or from the user's typing; searchPageTitle is
@@ -169,5 +172,9 @@ private:
     QUrl m_resultAddress;
     QPointer<ReplayWayCheck> m_check;
     bool m_checked = false; // the check has decided: m_verdictWay holds
+    // The site's result list (found by the check, or picked in the page) and its empty page.
+    QString m_resultList;
+    QString m_pickedList; // the user's pick wins over what the check found
+    QString m_emptyPage;
     SiteRecipe::Way m_verdictWay = SiteRecipe::Way::Request;
 };

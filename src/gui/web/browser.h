@@ -133,6 +133,21 @@ public:
         Q_UNUSED(patternJson)
         Q_UNUSED(position)
     }
+    // Outlines every item of the list patternJson finds (or the list found afresh) in the document
+    // on show, for the user to see what was found; done(json) as readResults answers.
+    virtual void markResultItems(const QString &patternJson, std::function<void(QByteArray json)> done)
+    {
+        readResults(patternJson, std::move(done));
+    }
+    // Lets the user pick the result list with one click on a result in the page (the click goes to
+    // no link); done(patternJson) with the list of the clicked item, or an empty text when the
+    // click found no list or the user pressed Escape or picked nothing within two minutes. A later
+    // call gives up the earlier pick.
+    virtual void pickResultList(std::function<void(QString patternJson)> done)
+    {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(QString()); }, Qt::QueuedConnection);
+    }
     // While on, requestMade reports every request the page makes (documents, frames, scripts,
     // fetch and XHR). Off by default: it costs a look at every request.
     virtual void setWatchRequests(bool on) { Q_UNUSED(on) }

@@ -2,6 +2,9 @@
 
 #include "core/recipe/learner.h"
 #include "core/recipe/webaddress.h"
+#include "core/results/pagereading.h"
+#include "core/results/resultlinks.h"
+#include "core/results/verdict.h"
 #include "core/store/showntext.h"
 
 #include <QTimer>
@@ -25,6 +28,7 @@ ReplayWayCheck::~ReplayWayCheck()
 {
     // The trial's browser goes now, while its hidden parent is still there.
     delete m_trial.data();
+    delete m_emptyTrial.data();
     delete m_visit.data();
 }
 
@@ -160,6 +164,8 @@ void ReplayWayCheck::tryNext()
 
 void ReplayWayCheck::trialEnded(SiteRecipe::Way way, const SiteSearch::Result &result)
 {
+    // The trial's page stays while its list is read: it belongs to the hidden host, not the trial.
+    const QPointer<Browser> page = m_trial ? m_trial->browser() : nullptr;
     if (m_trial)
         m_trial->deleteLater();
     m_trial = nullptr;
@@ -174,6 +180,11 @@ void ReplayWayCheck::trialEnded(SiteRecipe::Way way, const SiteSearch::Result &r
                 : tr("%1 gave a page at another address").arg(SiteRecipe::describe(way));
         }
         tryNext();
+        return;
+    }
+    if (m_learnResults && !m_resultsLearnt) {
+        m_resultsLearnt = true;
+        learnResults(way, page, [this, way, result] { trialEnded(way, result); });
         return;
     }
     if (m_typingOnly) {
@@ -200,6 +211,63 @@ void ReplayWayCheck::trialEnded(SiteRecipe::Way way, const SiteSearch::Result &r
             tr("will type the terms into its page"));
         return;
     }
+}
+
+void ReplayWayCheck::learnResults(
+    SiteRecipe::Way way, const QPointer<Browser> &page, std::function<void()> then)
+{
+    if (!page) {
+        then();
+        return;
+    }
+    // The user's page, repeated: its result list is the site's.
+    QTimer::singleShot(kSettleMs, this, [this, way, page, then] {
+        if (!page) {
+            then();
+            return;
+        }
+        page->readResults(m_site.resultList, [this, way, then](const QByteArray &json) {
+            const PageReading reading = PageReading::fromJson(json);
+            if (m_site.resultList.isEmpty() && !reading.items.isEmpty())
+                m_site.resultList = reading.pattern;
+            learnEmptyPage(way, then);
+        });
+    });
+}
+
+void ReplayWayCheck::learnEmptyPage(SiteRecipe::Way way, std::function<void()> then)
+{
+    // A search that finds nothing: what its page still lists (menus, "popular items") is the
+    // site's chrome, never a result.
+    QVector<FieldValue> nonsense = m_values;
+    for (FieldValue &value : nonsense)
+        value.value = kNonsenseTerm;
+    auto *trial = new SiteSearch(
+        m_site, way, nonsense, SiteSearch::Policy::Trial, [this] { return m_browsers(m_host.get()); }, this);
+    trial->setTimeoutMs(m_timeoutMs);
+    m_emptyTrial = trial;
+    connect(trial, &SiteSearch::finished, this, [this, trial, then](const SiteSearch::Result &result) {
+        const QPointer<Browser> page = trial->browser();
+        trial->deleteLater();
+        if (!result.ok() || !page) {
+            then();
+            return;
+        }
+        QTimer::singleShot(kSettleMs, this, [this, page, then] {
+            if (!page) {
+                then();
+                return;
+            }
+            page->readResults(m_site.resultList, [this, then](const QByteArray &json) {
+                EmptyPage empty;
+                for (const ResultItem &item : PageReading::fromJson(json).items)
+                    empty.links.insert(normalisedLink(item.url));
+                m_site.emptyPage = empty.isEmpty() ? QString() : empty.toJson();
+                then();
+            });
+        });
+    });
+    trial->start();
 }
 
 void ReplayWayCheck::tell(SiteRecipe::Way way, const QString &message)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 // Decides how a newly learnt site is to be searched: repeats the user's own search out of sight,
@@ -38,6 +39,12 @@ public:
     SiteRecipe recipe() const { return m_site; }
     void start();
     bool isStarted() const { return m_started; }
+    // Once the way is found, reads the user's page again for the site's result list and makes one
+    // search for a nonsense term to learn what the site's empty page lists (recipe().resultList,
+    // recipe().emptyPage). On by default.
+    void setLearnResults(bool learn) { m_learnResults = learn; }
+    static constexpr const char *kNonsenseTerm = "zqxjvkwpq";
+    static constexpr int kSettleMs = 400;
     // For tests that cannot wait half a minute per way.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     // Once decided: the verdict in a few words, fit to follow the site's name in a notice ("will
@@ -60,6 +67,8 @@ private:
     QString firstFailure() const;
     void decide(SiteRecipe::Way way, const QString &message, const QString &summary);
     void tell(SiteRecipe::Way way, const QString &message);
+    void learnResults(SiteRecipe::Way way, const QPointer<Browser> &page, std::function<void()> then);
+    void learnEmptyPage(SiteRecipe::Way way, std::function<void()> then);
 
     BrowserFactory m_browsers;
     SiteRecipe m_site;
@@ -68,6 +77,9 @@ private:
     std::unique_ptr<QWidget> m_host; // hidden parent of the browsers
     QList<SiteRecipe::Way> m_ways; // still to try
     QPointer<SiteSearch> m_trial;
+    QPointer<SiteSearch> m_emptyTrial;
+    bool m_learnResults = true;
+    bool m_resultsLearnt = false;
     QPointer<Browser> m_visit; // of the form's page, for its volatile fields
     bool m_findVolatileFields = false;
     QString m_firstProblem; // why the first way tried did not do

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -549,6 +550,55 @@ void WebEngineBrowser::readResults(const QString &patternJson, std::function<voi
 void WebEngineBrowser::showResultItem(const QString &patternJson, int position)
 {
     m_page->runJavaScript(resultReaderCall(patternJson, position), QWebEngineScript::ApplicationWorld);
+}
+
+void WebEngineBrowser::markResultItems(const QString &patternJson, std::function<void(QByteArray json)> done)
+{
+    QPointer<WebEngineBrowser> self(this);
+    m_page->runJavaScript(resultReaderCall(patternJson, -1), QWebEngineScript::ApplicationWorld,
+        [self, done = std::move(done)](const QVariant &result) {
+            if (self)
+                done(result.toString().toUtf8());
+        });
+}
+
+void WebEngineBrowser::pickResultList(std::function<void(QString patternJson)> done)
+{
+    static const QString picker = resourceText(QStringLiteral(":/js/resultpicker.js"));
+    ++m_pick; // an earlier pick gives up
+    const int pick = m_pick;
+    // The reader leaves the helpers the picker needs; the answer is asked for until it is there.
+    m_page->runJavaScript(
+        resultReaderCall(QString(), 0) + QStringLiteral(";") + picker, QWebEngineScript::ApplicationWorld);
+    auto *poll = new QTimer(this);
+    poll->setInterval(250);
+    auto left = std::make_shared<int>(2 * 60 * 4);
+    connect(poll, &QTimer::timeout, this, [this, poll, pick, left, done = std::move(done)] {
+        if (pick != m_pick || --*left < 0) {
+            poll->deleteLater();
+            if (pick == m_pick)
+                m_page->runJavaScript(
+                    QStringLiteral("window.__korvaltPickCleanup && window.__korvaltPickCleanup()"),
+                    QWebEngineScript::ApplicationWorld);
+            done(QString());
+            return;
+        }
+        QPointer<WebEngineBrowser> self(this);
+        const QPointer<QTimer> polling(poll);
+        m_page->runJavaScript(QStringLiteral("window.__korvaltPicked || ''"),
+            QWebEngineScript::ApplicationWorld, [self, poll = polling, pick, done](const QVariant &answer) {
+                if (!self || !poll || pick != self->m_pick || answer.toString().isEmpty()
+                    || !poll->isActive())
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                const QJsonObject picked = QJsonDocument::fromJson(answer.toString().toUtf8()).object();
+                done(picked.contains(QStringLiteral("container"))
+                        ? QString::fromUtf8(QJsonDocument(picked).toJson(QJsonDocument::Compact))
+                        : QString());
+            });
+    });
+    poll->start();
 }
 
 void WebEngineBrowser::findSearchDescription(std::function<void(QUrl)> done)

@@ -74,6 +74,8 @@ public:
 
     void readResults(const QString &patternJson, std::function<void(QByteArray json)> done) override;
     void showResultItem(const QString &patternJson, int position) override;
+    void markResultItems(const QString &patternJson, std::function<void(QByteArray json)> done) override;
+    void pickResultList(std::function<void(QString patternJson)> done) override;
     void typeIntoPage(const TypingRecord &record, const QStringList &values,
         std::function<void(bool ok, QString reason)> done) override;
     void setWatchRequests(bool on) override;
@@ -97,6 +99,7 @@ private:
     QWebEngineUrlRequestInterceptor *m_requestWatcher = nullptr;
     BrowserPage *m_page = nullptr;
     bool m_busy = false;
+    int m_pick = 0; // the latest pickResultList
     bool m_committed = false; // the load under way has told navigateComplete
     bool m_parsed = false; // the load under way has told documentParsed
     bool m_silent = true;

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 // The result reader on pages of the kinds real sites serve, in the real engine: it finds the main
 // list and nothing else, and the verdict follows.
@@ -23,6 +24,8 @@ private slots:
     void findsTheMainList_data();
     void findsTheMainList();
     void readingChangesNothingAndShowingAnItemScrollsToIt();
+    void aPickedResultGeneralisesToItsSiblings_data();
+    void aPickedResultGeneralisesToItsSiblings();
 
 private:
     Browser *open(const QByteArray &path);
@@ -141,6 +144,47 @@ void TestResultReader::readingChangesNothingAndShowingAnItemScrollsToIt()
     QTRY_VERIFY(runJavaScript(page, QStringLiteral("document.querySelectorAll('tbody tr')[3].style.outline"))
                     .toString()
                     .isEmpty());
+}
+
+void TestResultReader::aPickedResultGeneralisesToItsSiblings_data()
+{
+    QTest::addColumn<QString>("clicked"); // the element, in the page's own world
+    QTest::addColumn<QStringList>("titles");
+    // A title's link in one card: the cards of its grid, the sponsored one left out.
+    QTest::newRow("a card's title") << "document.querySelectorAll(\"a[href='/p/3']\")[1]"
+                                    << QStringList { "Desk lamp model 1", "Desk lamp model 2",
+                                           "Desk lamp model 3", "Desk lamp model 4", "Desk lamp model 5",
+                                           "Desk lamp model 6", "Desk lamp model 7", "Desk lamp model 8" };
+    // The strip the reader passes over, when that is what the user wants.
+    QTest::newRow("the strip") << "document.querySelector(\"a[href='/also/2']\")"
+                               << QStringList { "Matching shade 1", "Matching shade 2", "Matching shade 3",
+                                      "Matching shade 4", "Matching shade 5", "Matching shade 6" };
+}
+
+void TestResultReader::aPickedResultGeneralisesToItsSiblings()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QStringList, titles);
+    std::unique_ptr<Browser> browser(open("/shop"));
+    QVERIFY(browser);
+    auto *page = static_cast<WebEngineBrowser *>(browser.get())->page();
+    std::optional<QString> picked;
+    browser->pickResultList([&](const QString &pattern) { picked = pattern; });
+    QTest::qWait(300);
+    // The click goes to the picker, not to the link.
+    runJavaScript(page, clicked + QStringLiteral(".click()"));
+    QTRY_VERIFY_WITH_TIMEOUT(picked.has_value(), 10000);
+    QVERIFY(!picked->isEmpty());
+    QCOMPARE(browser->locationUrl().path(), QStringLiteral("/shop"));
+    QByteArray answer;
+    browser->readResults(*picked, [&](const QByteArray &json) { answer = json; });
+    QTRY_VERIFY(!answer.isEmpty());
+    const PageReading reading = PageReading::fromJson(answer);
+    QVERIFY(reading.patternKept);
+    QStringList found;
+    for (const ResultItem &item : reading.items)
+        found << item.title;
+    QCOMPARE(found, titles);
 }
 
 KORVALT_WEB_TEST_MAIN(TestResultReader)
