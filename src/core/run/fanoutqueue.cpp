@@ -12,6 +12,7 @@ void FanOutQueue::clear()
 {
     m_waiting.clear();
     m_running.clear();
+    m_working.clear();
     m_hosts.clear();
     m_held = false;
 }
@@ -38,8 +39,15 @@ void FanOutQueue::start(int key)
     m_running.insert(key);
 }
 
+void FanOutQueue::answered(int key)
+{
+    if (m_running.contains(key))
+        m_working.insert(key);
+}
+
 bool FanOutQueue::end(int key)
 {
+    m_working.remove(key);
     return m_running.remove(key);
 }
 
@@ -47,6 +55,7 @@ void FanOutQueue::remove(int key)
 {
     m_waiting.removeAll(key);
     m_running.remove(key);
+    m_working.remove(key);
     m_hosts.remove(key);
 }
 
@@ -60,7 +69,7 @@ int FanOutQueue::runningCount(const QString &host) const
 
 int FanOutQueue::next() const
 {
-    if (m_held || m_running.size() >= m_maxLoads)
+    if (m_held || m_running.size() >= m_maxLoads || m_working.size() >= m_maxWork)
         return -1;
     // Hosts counted once per call, not once per waiting site: a queue of ten thousand sites on a
     // few hosts is looked through at every turn.

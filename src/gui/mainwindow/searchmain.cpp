@@ -783,6 +783,9 @@ void TfrmMain::readFanOutSettings()
     m_fanOut = FanOutSettings::read(configFolder());
     m_search->run().setLoadLimits(m_fanOut.maxLoads, m_fanOut.maxLoadsPerHost);
     m_search->run().setTimeoutMs(m_fanOut.timeoutSeconds * 1000);
+    if (!m_fanOut.adjustments.isEmpty())
+        showNotice(tr("%1: %2").arg(
+            QLatin1String(FanOutSettings::kFileName), m_fanOut.adjustments.join(QStringLiteral("; "))));
 }
 
 void TfrmMain::writeFanOutSettings()

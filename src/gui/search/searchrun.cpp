@@ -3,17 +3,11 @@
 #include "core/store/cataloguestore.h"
 #include "core/store/database.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
 
-// A step of the fan-out starts at most this many sites, and no further site once this much time
-// has gone: a new browser costs the GUI thread some milliseconds, and the window must keep
-// answering while a hundred of them are made.
-constexpr int kStartsPerStep = 1;
-constexpr qint64 kStepBudgetMs = 25;
 // The longest the other sites wait for the answer of the site on show.
 constexpr int kHoldForShownMs = 750;
 
@@ -30,10 +24,6 @@ SearchRun::SearchRun(Database &db, PageFactory pages, QObject *parent)
     , m_db(db)
     , m_pages(std::move(pages))
 {
-    m_fanOut = new QTimer(this);
-    m_fanOut->setSingleShot(true);
-    m_fanOut->setInterval(0);
-    connect(m_fanOut, &QTimer::timeout, this, &SearchRun::fanOutStep);
     m_holdCap = new QTimer(this);
     m_holdCap->setSingleShot(true);
     m_holdCap->setInterval(kHoldForShownMs);
@@ -88,6 +78,8 @@ SiteSearch *SearchRun::makeSearch(int siteIndex, SiteRecipe::Way way)
     // set off, its answer is the page's own affair; once the result is parsed, the page is there to
     // read, however long its last image or a hanging tracker takes.
     connect(search, &SiteSearch::typedSearchSetOff, this, [this, siteIndex] { endTurn(siteIndex); });
+    // From its commit to its parse, the page is the engine's work in progress (FanOutQueue).
+    connect(search, &SiteSearch::answered, this, [this, siteIndex] { m_queue.answered(siteIndex); });
     connect(search, &SiteSearch::pageParsed, this, [this, siteIndex, way] {
         const auto it = m_sites.constFind(siteIndex);
         if (it != m_sites.cend())
@@ -126,7 +118,6 @@ void SearchRun::clear()
 
 void SearchRun::cancelFanOut()
 {
-    m_fanOut->stop();
     m_holdCap->stop();
     m_queue.clear();
 }
@@ -139,22 +130,19 @@ void SearchRun::setLoadLimits(int overall, int perHost)
 
 void SearchRun::scheduleFanOut()
 {
-    if (!m_queue.isHeld() && m_queue.waitingCount() > 0 && !m_fanOut->isActive())
-        m_fanOut->start();
+    // One site starts per event, never inside another page's signal: a new browser costs the GUI
+    // thread some milliseconds, and the window must keep answering while a hundred of them are
+    // made. The next start follows the engine taking this one's load (pageBusy), or the end of a
+    // turn: no timer polls the queue.
+    if (!m_queue.isHeld() && m_queue.waitingCount() > 0)
+        QMetaObject::invokeMethod(this, &SearchRun::admitNext, Qt::QueuedConnection);
 }
 
-void SearchRun::fanOutStep()
+void SearchRun::admitNext()
 {
-    QElapsedTimer clock;
-    clock.start();
-    for (int started = 0; started < kStartsPerStep && clock.elapsed() < kStepBudgetMs; ++started) {
-        const int siteIndex = m_queue.next();
-        if (siteIndex < 0)
-            return; // the next turn comes when a load ends
+    const int siteIndex = m_queue.next();
+    if (siteIndex >= 0)
         startSite(siteIndex);
-    }
-    if (m_queue.next() >= 0)
-        m_fanOut->start();
 }
 
 void SearchRun::startSite(int siteIndex)
@@ -385,6 +373,9 @@ void SearchRun::tryAnotherWay(int siteIndex, SiteRecipe::Way way)
 
 void SearchRun::pageBusy(Browser *browser, bool busy)
 {
+    // The engine has taken a load: the next site may start.
+    if (busy)
+        scheduleFanOut();
     // A page on show may be sent elsewhere (a link, Refresh): its entry tells of the new load.
     const int siteIndex = siteOf(browser);
     if (busy && speaks(browser) && m_sites.value(siteIndex).search

@@ -62,6 +62,7 @@ public:
     // sent): enough to keep a two-core machine responsive while the pages arrive.
     static constexpr int kDefaultMaxLoads = FanOutQueue::kDefaultMaxLoads;
     static constexpr int kDefaultMaxLoadsPerHost = FanOutQueue::kDefaultMaxLoadsPerHost;
+    static constexpr int kDefaultMaxWork = FanOutQueue::kDefaultMaxWork;
 
     // Makes a new page for the site and the browser in it; the pane owns both.
     using PageFactory = std::function<Browser *(int siteIndex)>;
@@ -196,8 +197,9 @@ private:
     QString loadedReason(const Site &site, SiteRecipe::Way way) const;
     void setState(
         int siteIndex, PageState state, const QString &reason = QString(), const QString &detail = QString());
+    // The next site the queue allows starts, in an event of its own.
     void scheduleFanOut();
-    void fanOutStep();
+    void admitNext();
     void startSite(int siteIndex);
     void endTurn(int siteIndex);
     void releaseHold();
@@ -217,7 +219,6 @@ private:
     QHash<const Browser *, int> m_siteOfBrowser; // every live browser of the run's pages
     QVector<FieldValue> m_values;
     FanOutQueue m_queue;
-    QTimer *m_fanOut = nullptr;
     QTimer *m_holdCap = nullptr;
     int m_shownSite = -1;
     int m_timeoutMs = kDefaultTimeoutMs;

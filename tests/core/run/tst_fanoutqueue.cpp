@@ -20,7 +20,8 @@ void TestFanOutQueue::turns_data()
     QTest::addColumn<QStringList>("hosts"); // site i on hosts[i], queued in that order
     // n: start the next site (its key is noted, -1 for none); e3: the turn of site 3 ends;
     // s3: site 3 starts by hand; x3: site 3 leaves the run; h / r: hold / release; f3: the turn of
-    // site 3 ends and it waits again, first in line (it goes on another way).
+    // site 3 ends and it waits again, first in line (it goes on another way); a3: the answer of site
+    // 3 has begun to arrive (the engine works on it); w2: at most two answers worked on at once.
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("started"); // the keys noted by n, in order
 
@@ -52,6 +53,13 @@ void TestFanOutQueue::turns_data()
     QTest::newRow("ahead, but within the limits")
         << 2 << 1 << QStringList { "a:80", "a:80", "b:80", "a:80" } << "n n f2 s1 n e0 n e1 n"
         << "0 2 -1 2 3";
+    const QStringList sixHosts { "a:80", "b:80", "c:80", "d:80", "e:80", "f:80" };
+    QTest::newRow("answers being worked on pace the run, answers awaited do not")
+        << 6 << 2 << sixHosts << "w2 n n n a0 n a1 n e0 n a2 x1 n"
+        << "0 1 2 3 -1 4 5";
+    QTest::newRow("an answer of a site not under way counts for nothing")
+        << 6 << 2 << sixHosts << "w1 a3 n a0 n e0 n f1 a1 n"
+        << "0 -1 1 1";
     QTest::newRow("nothing queued") << 6 << 2 << QStringList() << "n h r n"
                                     << "-1 -1";
 }
@@ -91,6 +99,12 @@ void TestFanOutQueue::turns()
         case 'f':
             queue.end(key);
             queue.enqueueFirst(key, hosts.at(key));
+            break;
+        case 'a':
+            queue.answered(key);
+            break;
+        case 'w':
+            queue.setWorkLimit(key);
             break;
         case 'h':
             queue.hold();

@@ -468,15 +468,24 @@ void TestFanOut::limitsComeFromTheConfigFolder_data()
     QTest::addColumn<int>("perHost");
     QTest::addColumn<int>("renderers");
     QTest::addColumn<int>("timeout");
-    QTest::newRow("no file: the defaults")
-        << QStringList {} << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost << 0 << 30;
+    QTest::addColumn<QString>("notice"); // what the status bar says of the file
+    QTest::newRow("no file: the defaults") << QStringList {} << SearchRun::kDefaultMaxLoads
+                                           << SearchRun::kDefaultMaxLoadsPerHost << 0 << 30 << QString();
     QTest::newRow("all set") << QStringList { "max_loads=3", "max_loads_per_host=1", "renderer_processes=4",
         "timeout_seconds=90" }
-                             << 3 << 1 << 4 << 90;
+                             << 3 << 1 << 4 << 90 << QString();
     QTest::newRow("mistyped lines keep the defaults")
-        << QStringList { "max_loads=zero", "max_loads_per_host=0", "other=4", "renderer_processes=-2",
-               "timeout_seconds=" }
-        << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost << 0 << 30;
+        << QStringList { "max_loads=zero", "max_loads_per_host=", "other=4", "timeout_seconds=x" }
+        << SearchRun::kDefaultMaxLoads << SearchRun::kDefaultMaxLoadsPerHost << 0 << 30 << QString();
+    QTest::newRow("numbers out of range are clamped, and told")
+        << QStringList { "max_loads=100000", "max_loads_per_host=0", "renderer_processes=-2",
+               "timeout_seconds=99999999999" }
+        << 100 << 1 << 0 << 600
+        << "fanout.txt: max_loads=100000 is more than 100: 100 is used; max_loads_per_host=0 is less than 1: "
+           "1 "
+           "is used; renderer_processes=-2 is less than 0: 0 is used; timeout_seconds=99999999999 is more "
+           "than "
+           "600: 600 is used";
 }
 
 void TestFanOut::limitsComeFromTheConfigFolder()
@@ -486,6 +495,7 @@ void TestFanOut::limitsComeFromTheConfigFolder()
     QFETCH(int, perHost);
     QFETCH(int, renderers);
     QFETCH(int, timeout);
+    QFETCH(QString, notice);
     const QString file = m_h->filePath(QStringLiteral("fanout.txt"));
     if (!lines.isEmpty())
         QVERIFY(TextLines::write(file, lines));
@@ -494,6 +504,7 @@ void TestFanOut::limitsComeFromTheConfigFolder()
     QCOMPARE(w.searchRun().maxLoadsPerHost(), perHost);
     QCOMPARE(FanOutSettings::read(m_h->folder()).rendererProcesses, renderers);
     QCOMPARE(w.searchRun().timeoutMs(), timeout * 1000);
+    QCOMPARE(w.notice(), notice);
     w.close();
     QStringList written;
     QVERIFY(TextLines::read(file, written));
