@@ -86,8 +86,9 @@ void MergedResults::setSite(int site, const QString &siteName, const QVector<Res
             return;
         }
     }
+    // A site read for the first time, the common case: its items join the rows as they are.
     m_sites.append({ site, siteName, items });
-    rebuild();
+    addItems(m_sites.constLast());
 }
 
 void MergedResults::removeSite(int site)
@@ -105,6 +106,7 @@ void MergedResults::clear()
 {
     m_sites.clear();
     m_rows.clear();
+    m_rowOfLink.clear();
 }
 
 int MergedResults::itemCount() const
@@ -118,21 +120,25 @@ int MergedResults::itemCount() const
 void MergedResults::rebuild()
 {
     m_rows.clear();
-    QHash<QString, int> rowOfLink;
-    for (const SiteItems &site : std::as_const(m_sites)) {
-        for (const ResultItem &item : site.items) {
-            const QString link = normalisedLink(item.url);
-            const auto found = rowOfLink.constFind(link);
-            if (found == rowOfLink.constEnd()) {
-                rowOfLink.insert(link, int(m_rows.size()));
-                m_rows.append({ link, item.url, item.title, item.snippet,
-                    { { site.site, site.name, item.position } } });
-                continue;
-            }
-            Row &row = m_rows[*found];
-            row.sources.append({ site.site, site.name, item.position });
-            if (item.snippet.size() > row.snippet.size())
-                row.snippet = item.snippet;
+    m_rowOfLink.clear();
+    for (const SiteItems &site : std::as_const(m_sites))
+        addItems(site);
+}
+
+void MergedResults::addItems(const SiteItems &site)
+{
+    for (const ResultItem &item : site.items) {
+        const QString link = normalisedLink(item.url);
+        const auto found = m_rowOfLink.constFind(link);
+        if (found == m_rowOfLink.constEnd()) {
+            m_rowOfLink.insert(link, int(m_rows.size()));
+            m_rows.append(
+                { link, item.url, item.title, item.snippet, { { site.site, site.name, item.position } } });
+            continue;
         }
+        Row &row = m_rows[*found];
+        row.sources.append({ site.site, site.name, item.position });
+        if (item.snippet.size() > row.snippet.size())
+            row.snippet = item.snippet;
     }
 }

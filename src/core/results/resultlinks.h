@@ -2,6 +2,7 @@
 
 #include "core/results/pagereading.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -45,7 +46,9 @@ public:
     int itemCount() const; // every item of every site, before merging
 
 private:
+    struct SiteItems;
     void rebuild();
+    void addItems(const SiteItems &site);
 
     struct SiteItems
     {
@@ -55,4 +58,5 @@ private:
     };
     QVector<SiteItems> m_sites; // in the order first added
     QVector<Row> m_rows;
+    QHash<QString, int> m_rowOfLink;
 };

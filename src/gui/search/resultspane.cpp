@@ -342,6 +342,25 @@ void ResultsPane::showMerged()
 {
     if (!m_table)
         return;
+    // Many sites read in a burst refresh the table once, a moment later; the last one at once.
+    if (!runSettled()) {
+        if (!m_mergedRefresh) {
+            m_mergedRefresh = new QTimer(this);
+            m_mergedRefresh->setSingleShot(true);
+            m_mergedRefresh->setInterval(kMergedRefreshMs);
+            connect(m_mergedRefresh, &QTimer::timeout, this, &ResultsPane::refreshMerged);
+        }
+        if (!m_mergedRefresh->isActive())
+            m_mergedRefresh->start();
+        return;
+    }
+    refreshMerged();
+}
+
+void ResultsPane::refreshMerged()
+{
+    if (m_mergedRefresh)
+        m_mergedRefresh->stop();
     m_table->setResults(m_merged);
     m_viewTabs->setTabText(
         1, m_merged.rows().isEmpty() ? tr("Results") : tr("Results (%1)").arg(m_merged.rows().size()));
@@ -618,9 +637,9 @@ void ResultsPane::closeResult(int searchedPosition)
     const bool wasShown = m_w.lstSelectSite->currentRow() == searchedPosition;
     m_run->closeSite(siteIndex);
     m_merged.removeSite(siteIndex);
-    showMerged();
     deletePages(siteIndex);
     m_relativeIndex.remove(searchedPosition);
+    showMerged();
     m_entries->remove(searchedPosition);
     showSummary();
     if (m_w.lstSelectSite->count() == 0) {

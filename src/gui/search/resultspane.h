@@ -32,6 +32,7 @@ class QPoint;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QWidget;
 
 // The widgets of the search area and the result area, and the ribbon commands that belong to a
@@ -183,6 +184,7 @@ private:
     void showState(int siteIndex);
     void siteRead(int siteIndex);
     void showMerged();
+    void refreshMerged();
     // A row of the merged table was chosen: that site's page, scrolled to the item.
     void showItem(int siteIndex, int position);
     void showSummary();
@@ -209,6 +211,8 @@ private:
     QVector<int> m_relativeIndex;
     std::unique_ptr<SearchedSiteEntries> m_entries;
     MergedResults m_merged;
+    QTimer *m_mergedRefresh = nullptr;
+    static constexpr int kMergedRefreshMs = 250;
     ResultsTable *m_table = nullptr;
     QTabBar *m_viewTabs = nullptr;
     QVector<std::pair<QString, QString>> m_terms; // field name, value typed: of the run
