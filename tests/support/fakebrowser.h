@@ -50,7 +50,13 @@ public:
     {
         frozen = f;
         frozenCalls.append(f);
+        if (!f)
+            discarded = false; // loads again
     }
+    // Only a frozen page is discarded.
+    void setDiscarded() override { discarded = discarded || frozen; }
+    bool isDiscarded() const override { return discarded; }
+    bool discarded = false;
     bool frozen = false;
     QList<bool> frozenCalls; // every setFrozen, in order
     // Answers from formFields, from the event loop: the named ones, or all of them for no names.

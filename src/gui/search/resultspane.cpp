@@ -156,6 +156,7 @@ ResultsPane::~ResultsPane()
 void ResultsPane::ClearAllTabs()
 {
     m_run->clear();
+    m_shownOrder.clear();
     m_w.pcBrowsers->hide();
     m_w.pcBrowsers->setCurrentWidget(m_blank);
     m_currentBrowser = nullptr;
@@ -297,9 +298,38 @@ void ResultsPane::freezeWhenHidden(Browser *browser)
     // from inside one of them.
     const QPointer<Browser> target(browser);
     QTimer::singleShot(0, this, [this, target] {
-        if (target && target != m_currentBrowser && mayFreeze(target) && pageOf(target))
+        if (target && target != m_currentBrowser && mayFreeze(target) && pageOf(target)) {
             target->setFrozen(true);
+            limitLivePages();
+        }
     });
+}
+
+void ResultsPane::limitLivePages()
+{
+    // Pages never shown count as shown before any that was.
+    QVector<Browser *> order;
+    for (const ResultPage &page : std::as_const(m_pages)) {
+        if (page.browser && !m_shownOrder.contains(page.browser))
+            order.append(page.browser);
+    }
+    for (const QPointer<Browser> &browser : std::as_const(m_shownOrder)) {
+        if (browser && pageOf(browser))
+            order.append(browser);
+    }
+    int live = 0;
+    for (Browser *browser : std::as_const(order))
+        live += browser != m_currentBrowser && !browser->isBusy() && !browser->isDiscarded() ? 1 : 0;
+    for (Browser *browser : std::as_const(order)) {
+        if (live <= m_livePageLimit)
+            break;
+        if (browser == m_currentBrowser || browser->isBusy() || browser->isDiscarded()
+            || !m_run->mayDiscard(browser))
+            continue;
+        browser->setDiscarded();
+        if (browser->isDiscarded())
+            --live;
+    }
 }
 
 bool ResultsPane::mayFreeze(Browser *browser) const
@@ -577,11 +607,16 @@ void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
     }
     m_w.toolbar->bind(m_currentBrowser);
     m_w.pcBrowsers->show();
-    if (m_currentBrowser)
-        m_currentBrowser->setFrozen(false);
+    if (m_currentBrowser) {
+        m_currentBrowser->setFrozen(false); // a discarded page loads again
+        m_shownOrder.removeAll(m_currentBrowser);
+        m_shownOrder.append(m_currentBrowser);
+    }
     // The page that was on show is hidden now; once loaded it waits, frozen, to be shown again.
-    if (previous && previous != m_currentBrowser && mayFreeze(previous))
+    if (previous && previous != m_currentBrowser && mayFreeze(previous)) {
         previous->setFrozen(true);
+        limitLivePages();
+    }
     if (m_currentBrowser) {
         // Stop is the toolbar's from the bound browser; what its history allows is known here.
         showHistory(history);

@@ -143,6 +143,12 @@ public:
     // Whether every searched site has its verdict (or has failed): nothing is loading or waiting.
     bool runSettled() const;
 
+    // How many result pages not on show keep their documents; beyond it, those shown longest ago
+    // that may be (SearchRun::mayDiscard) are discarded and load again when shown. Memory stays
+    // bounded over any number of sites.
+    void setLivePageLimit(int pages) { m_livePageLimit = qMax(1, pages); }
+    static constexpr int kDefaultLivePages = 40;
+
     // Close Result (Ctrl+W) for the searched site on show.
     QAction *closeResultAction() const { return m_closeResult; }
 
@@ -211,6 +217,9 @@ private:
     QVector<int> m_relativeIndex;
     std::unique_ptr<SearchedSiteEntries> m_entries;
     MergedResults m_merged;
+    int m_livePageLimit = kDefaultLivePages;
+    QVector<QPointer<Browser>> m_shownOrder; // browsers, the one shown longest ago first
+    void limitLivePages();
     QTimer *m_mergedRefresh = nullptr;
     static constexpr int kMergedRefreshMs = 250;
     ResultsTable *m_table = nullptr;

@@ -559,6 +559,17 @@ bool SearchRun::mayFreeze(const Browser *browser) const
     return !(search && search->browser() == browser && search->holdsPage());
 }
 
+bool SearchRun::mayDiscard(const Browser *browser) const
+{
+    const auto site = m_sites.constFind(siteOf(browser));
+    if (site == m_sites.cend() || !mayFreeze(browser) || site->readingFrom == browser || !site->search
+        || !site->search->isDone())
+        return false;
+    if (site->movedOn)
+        return true;
+    return site->search->way() != SiteRecipe::Way::Typing && postOnShow(browser).body.isEmpty();
+}
+
 LaunchRequest SearchRun::postOnShow(const Browser *browser) const
 {
     const auto it = m_sites.constFind(siteOf(browser));

@@ -146,6 +146,10 @@ public:
     int siteOf(const Browser *browser) const;
     // A page not on show may be frozen: loaded, and not in the middle of its form or typing step.
     bool mayFreeze(const Browser *browser) const;
+    // A frozen page may be discarded (its memory given back, its address loaded again when shown)
+    // when loading its address again gives the same page: its list has been read, and it is no
+    // POST's answer and no page a search typed into (a link followed from either is).
+    bool mayDiscard(const Browser *browser) const;
     // The POST behind browser's page while that page is still its answer: the site's search sent it
     // in browser, and browser has loaded nothing since (no link, Back or Refresh). Empty otherwise:
     // a GET, a typed search, a login page, or a page the user has moved on from.

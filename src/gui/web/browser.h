@@ -86,6 +86,10 @@ public:
     // it is woken; only a loaded page that is not on show is frozen, other requests are ignored.
     // Browsers start awake.
     virtual void setFrozen(bool frozen) { Q_UNUSED(frozen) }
+    // Drops the document of a frozen page to give its memory back; waking it (setFrozen(false))
+    // loads its address again, by GET. Only a frozen page is discarded; other requests are ignored.
+    virtual void setDiscarded() { }
+    virtual bool isDiscarded() const { return false; }
     // Reads the current values of fields of the form that locatorJson (SentForm::formLocator) finds in
     // the document on show: for each name in names the value of its first field that a submission
     // would send; with no names, those of the form's hidden fields. Fields the form lacks, and a form

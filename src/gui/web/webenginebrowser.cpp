@@ -320,6 +320,19 @@ void WebEngineBrowser::setFrozen(bool frozen)
     m_page->setLifecycleState(State::Frozen);
 }
 
+void WebEngineBrowser::setDiscarded()
+{
+    using State = QWebEnginePage::LifecycleState;
+    if (m_page->lifecycleState() != State::Frozen || m_page->recommendedState() != State::Discarded)
+        return;
+    m_page->setLifecycleState(State::Discarded);
+}
+
+bool WebEngineBrowser::isDiscarded() const
+{
+    return m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+}
+
 QWebEnginePage *WebEngineBrowser::page() const
 {
     return m_page;

@@ -68,6 +68,8 @@ public:
     void setPopupsAllowed(bool allowed) override { m_popupsAllowed = allowed; }
     bool popupsAllowed() const override { return m_popupsAllowed; }
     void setFrozen(bool frozen) override;
+    void setDiscarded() override;
+    bool isDiscarded() const override;
     void findSearchDescription(std::function<void(QUrl)> done) override;
     void readFormFields(const QString &locatorJson, const QStringList &names,
         std::function<void(QMap<QString, QString>)> done) override;

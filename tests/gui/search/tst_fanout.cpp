@@ -36,6 +36,7 @@ private slots:
     void newSearchInTheMiddleCancelsTheRest_data();
     void newSearchInTheMiddleCancelsTheRest();
     void loadedPagesNotOnShowAreFrozen();
+    void pagesBeyondTheLimitAreDiscardedShownLongestAgoFirst();
     void closeOneResult_data();
     void closeOneResult();
     void launchAllAsksAboveTen_data();
@@ -365,6 +366,37 @@ void TestFanOut::loadedPagesNotOnShowAreFrozen()
     QVERIFY(!b->frozen);
     QVERIFY(a->frozen);
     QCOMPARE(run().currentBrowser(), b);
+}
+
+void TestFanOut::pagesBeyondTheLimitAreDiscardedShownLongestAgoFirst()
+{
+    start(6, 6, 6, 6);
+    run().setLivePageLimit(2);
+    searchAndShowFirst();
+    auto *list = child<QListWidget>("lstSelectSite");
+    for (int i = 0; i < 6; ++i) {
+        FakeBrowser *b = browserOf(i);
+        QVERIFY(b);
+        b->finishLoad(QUrl(b->navigations.first().address), QStringLiteral("R"));
+    }
+    // Every page read, each shown once in turn: the first ones shown go first.
+    for (int i = 0; i < 6; ++i)
+        QTRY_VERIFY(!run().run().isReading(run().searchedSiteIndices().at(i)));
+    for (int i = 1; i < 6; ++i) {
+        list->setCurrentRow(i);
+        settle();
+    }
+    QTRY_VERIFY(browserOf(0)->discarded);
+    QStringList states;
+    for (int i = 0; i < 6; ++i)
+        states << (browserOf(i)->discarded ? QStringLiteral("discarded")
+                : browserOf(i)->frozen     ? QStringLiteral("frozen")
+                                           : QStringLiteral("awake"));
+    QCOMPARE(states, (QStringList { "discarded", "discarded", "discarded", "frozen", "frozen", "awake" }));
+    // Shown again, a discarded page is woken, and loads again.
+    list->setCurrentRow(0);
+    QVERIFY(!browserOf(0)->discarded);
+    QVERIFY(!browserOf(0)->frozen);
 }
 
 void TestFanOut::closeOneResult_data()

@@ -24,6 +24,7 @@ private slots:
     void findsTheMainList_data();
     void findsTheMainList();
     void readingChangesNothingAndShowingAnItemScrollsToIt();
+    void aDiscardedPageLoadsAgainWhenWoken();
     void aPickedResultGeneralisesToItsSiblings_data();
     void aPickedResultGeneralisesToItsSiblings();
 
@@ -144,6 +145,27 @@ void TestResultReader::readingChangesNothingAndShowingAnItemScrollsToIt()
     QTRY_VERIFY(runJavaScript(page, QStringLiteral("document.querySelectorAll('tbody tr')[3].style.outline"))
                     .toString()
                     .isEmpty());
+}
+
+void TestResultReader::aDiscardedPageLoadsAgainWhenWoken()
+{
+    std::unique_ptr<Browser> browser(open("/records"));
+    QVERIFY(browser);
+    browser->hide();
+    browser->setDiscarded(); // an awake page keeps its document
+    QVERIFY(!browser->isDiscarded());
+    QTRY_VERIFY([&] {
+        browser->setFrozen(true);
+        browser->setDiscarded();
+        return browser->isDiscarded();
+    }());
+    // Woken, it loads its address again and can be read as before.
+    QSignalSpy loaded(browser.get(), &Browser::loadFinished);
+    browser->show();
+    browser->setFrozen(false);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(!browser->isDiscarded());
+    QCOMPARE(read(browser.get()).items.size(), 6);
 }
 
 void TestResultReader::aPickedResultGeneralisesToItsSiblings_data()
