@@ -74,6 +74,13 @@ public:
         Q_UNUSED(patternJson)
         shownItems << position;
     }
+    void findText(const QString &text, std::function<void(int matches)> done = {}) override
+    {
+        foundTexts << text;
+        if (done)
+            done(0);
+    }
+    QStringList foundTexts; // every findText, in order
     QByteArray resultsJson;
     int resultReads = 0;
     QList<int> shownItems;

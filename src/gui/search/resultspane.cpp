@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,6 +115,46 @@ ResultsPane::ResultsPane(Database &db, Prompter &prompter, SearchFieldsPanel &fi
         connect(exportButton, &QToolButton::clicked, this, &ResultsPane::dxExportResultsClick);
         rowLayout->addWidget(exportButton);
         box->insertWidget(0, row);
+
+        // Find in every page, under the switch.
+        m_findBar = new QWidget(m_w.panBrowsers);
+        m_findBar->setObjectName(QStringLiteral("panFind"));
+        auto *findLayout = new QHBoxLayout(m_findBar);
+        findLayout->setContentsMargins(4, 2, 4, 2);
+        findLayout->addWidget(new QLabel(tr("Find in every page:"), m_findBar));
+        m_findBox = new QLineEdit(m_findBar);
+        m_findBox->setObjectName(QStringLiteral("edFindInPages"));
+        m_findBox->setClearButtonEnabled(true);
+        m_findBox->setPlaceholderText(tr("text to find; each site's count shows in the list"));
+        findLayout->addWidget(m_findBox, 1);
+        auto *closeFind = new QToolButton(m_findBar);
+        closeFind->setText(tr("Close"));
+        closeFind->setAutoRaise(true);
+        findLayout->addWidget(closeFind);
+        m_findBar->hide();
+        box->insertWidget(1, m_findBar);
+        auto *findDelay = new QTimer(this);
+        findDelay->setSingleShot(true);
+        findDelay->setInterval(250);
+        connect(m_findBox, &QLineEdit::textChanged, findDelay, qOverload<>(&QTimer::start));
+        connect(findDelay, &QTimer::timeout, this, [this] { setFindText(m_findBox->text()); });
+        connect(closeFind, &QToolButton::clicked, this, [this] {
+            m_findBox->clear();
+            setFindText(QString());
+            m_findBar->hide();
+        });
+        m_findBox->installEventFilter(this);
+        auto *findAction = new QAction(tr("Find in Every Page"), m_w.panBrowsers);
+        findAction->setShortcut(QKeySequence::Find);
+        findAction->setShortcutContext(Qt::WindowShortcut);
+        m_w.panBrowsers->addAction(findAction);
+        connect(findAction, &QAction::triggered, this, &ResultsPane::showFindBar);
+        m_markBox = new QCheckBox(tr("Mark the terms"), row);
+        m_markBox->setObjectName(QStringLiteral("chkMarkTerms"));
+        m_markBox->setToolTip(tr("Mark the terms you searched for in the page on show"));
+        m_markBox->setChecked(true);
+        connect(m_markBox, &QCheckBox::toggled, this, &ResultsPane::setMarkTerms);
+        rowLayout->insertWidget(rowLayout->indexOf(exportButton), m_markBox);
         m_table = new ResultsTable(m_w.panBrowsers);
         m_table->hide();
         box->insertWidget(box->indexOf(m_w.PnlBrowsers) + 1, m_table, 1);
@@ -223,6 +264,7 @@ void ResultsPane::bGoClick()
     }
 
     m_terms = terms;
+    m_termToMark = typedTerms.value(0);
     m_merged.clear();
     if (m_table) {
         m_table->clear();
@@ -350,11 +392,81 @@ void ResultsPane::showState(int siteIndex)
 {
     for (int i = 0; i < m_relativeIndex.size(); ++i) {
         if (m_relativeIndex.at(i) == siteIndex) {
-            m_entries->show(i, m_run->siteName(siteIndex), m_run->state(siteIndex), m_run->reason(siteIndex),
+            QString reason = m_run->reason(siteIndex);
+            const int matches = findMatches(siteIndex);
+            if (matches >= 0) {
+                const QString found = matches == 1 ? tr("1 match") : tr("%1 matches").arg(matches);
+                reason = reason.isEmpty() ? found : reason + QStringLiteral(" \u00b7 ") + found;
+            }
+            m_entries->show(i, m_run->siteName(siteIndex), m_run->state(siteIndex), reason,
                 m_run->detail(siteIndex), m_run->verdict(siteIndex));
         }
     }
     showSummary();
+}
+
+bool ResultsPane::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape in the find box closes the bar, as in a browser: it is the box's, not the window's.
+    if (watched == m_findBox && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    if (watched == m_findBox && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_findBox->clear();
+        setFindText(QString());
+        m_findBar->hide();
+        if (m_currentBrowser)
+            m_currentBrowser->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ResultsPane::showFindBar()
+{
+    if (!m_findBar || !m_searchMode)
+        return;
+    m_findBar->show();
+    m_findBox->setFocus(Qt::ShortcutFocusReason);
+    m_findBox->selectAll();
+}
+
+void ResultsPane::setFindText(const QString &text)
+{
+    m_findText = text.trimmed();
+    for (int siteIndex : std::as_const(m_relativeIndex))
+        showState(siteIndex);
+    markShownPage();
+}
+
+int ResultsPane::findMatches(int siteIndex) const
+{
+    if (m_findText.isEmpty() || m_run->state(siteIndex) != PageState::Loaded)
+        return -1;
+    const PageReading reading = m_run->reading(siteIndex);
+    if (!reading.read)
+        return -1;
+    return int(reading.text.count(m_findText, Qt::CaseInsensitive));
+}
+
+void ResultsPane::setMarkTerms(bool mark)
+{
+    m_markTerms = mark;
+    if (m_markBox && m_markBox->isChecked() != mark)
+        m_markBox->setChecked(mark);
+    markShownPage();
+}
+
+void ResultsPane::markShownPage()
+{
+    if (!m_currentBrowser)
+        return;
+    // What is being found, else the first term searched for, unless the user does not want it.
+    const QString text = !m_findText.isEmpty() ? m_findText : m_markTerms ? m_termToMark : QString();
+    m_currentBrowser->findText(text);
 }
 
 void ResultsPane::siteRead(int siteIndex)
@@ -364,6 +476,8 @@ void ResultsPane::siteRead(int siteIndex)
         verdict.verdict == Verdict::Results ? m_run->reading(siteIndex).items : QVector<ResultItem>());
     showMerged();
     showState(siteIndex);
+    if (m_currentBrowser && m_run->siteOf(m_currentBrowser) == siteIndex)
+        markShownPage();
     if (runSettled())
         emit runSettledChanged();
 }
@@ -622,6 +736,7 @@ void ResultsPane::SetBrowserVisible(int siteIndex, bool show)
         showHistory(history);
         m_w.toolbar->setRefreshEnabled(true);
         m_w.toolbar->addressBox()->setText(m_currentBrowser->locationAddress());
+        markShownPage();
     }
 }
 
@@ -749,11 +864,56 @@ void ResultsPane::lstSelectSiteContextMenu(const QPoint &pos)
     retry->setEnabled(pageState(row) == PageState::Failed);
     QAction *close = menu.addAction(m_closeResult->text());
     close->setShortcut(m_closeResult->shortcut());
+    menu.addSeparator();
+    QAction *sort = menu.addAction(tr("Sites with Results First"));
     QAction *chosen = menu.exec(m_w.lstSelectSite->viewport()->mapToGlobal(pos));
     if (chosen == close)
         closeResult(row);
     else if (chosen == retry)
         retryResult(row);
+    else if (chosen == sort)
+        sortByVerdict();
+}
+
+void ResultsPane::sortByVerdict()
+{
+    if (!m_searchMode || m_relativeIndex.isEmpty())
+        return;
+    // Most results first, then the sites that found nothing, the blocked, the failed, and the sites
+    // still on their way; sites alike keep their order.
+    const auto rank = [this](int siteIndex) {
+        const SiteVerdict verdict = m_run->verdict(siteIndex);
+        switch (verdict.verdict) {
+        case Verdict::Results:
+            return 0;
+        case Verdict::NoResults:
+            return 1;
+        case Verdict::Blocked:
+            return 2;
+        case Verdict::Failed:
+            return 3;
+        case Verdict::Pending:
+            break;
+        }
+        return m_run->state(siteIndex) == PageState::Failed ? 3 : 4;
+    };
+    QVector<int> order = m_relativeIndex;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return m_run->verdict(a).count > m_run->verdict(b).count;
+    });
+    const int shown = m_currentSiteIndex;
+    QVector<SearchTarget> targets;
+    for (int siteIndex : std::as_const(order))
+        targets.append({ siteIndex, QString(), m_run->siteName(siteIndex) });
+    m_relativeIndex = order;
+    m_entries->fill(targets);
+    for (int siteIndex : std::as_const(order))
+        showState(siteIndex);
+    const QSignalBlocker block(m_w.lstSelectSite);
+    m_w.lstSelectSite->setCurrentRow(int(m_relativeIndex.indexOf(shown)));
+    EnableBrowseButtons();
 }
 
 void ResultsPane::retryResult(int searchedPosition)

@@ -27,6 +27,7 @@ class SearchFieldsPanel;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPoint;
 class QProgressBar;
@@ -143,6 +144,20 @@ public:
     // Whether every searched site has its verdict (or has failed): nothing is loading or waiting.
     bool runSettled() const;
 
+    // Puts the sites with results first in the searched-sites list (the most first), then those
+    // without, the blocked, the failed and those still on their way; the site on show stays so.
+    void sortByVerdict();
+    // Find in every page (Ctrl+F): opens the find bar (panFind, edFindInPages); each searched site's
+    // entry then tells how many times its page holds the text, and the page on show marks them.
+    // Escape closes the bar.
+    void showFindBar();
+    void setFindText(const QString &text);
+    QString findText() const { return m_findText; }
+    // How many times a site's page (its visible text as read) holds the find text; -1 unread.
+    int findMatches(int siteIndex) const;
+    // Whether the typed terms are marked in the page on show (chkMarkTerms) when nothing is found.
+    void setMarkTerms(bool mark);
+
     // How many result pages not on show keep their documents; beyond it, those shown longest ago
     // that may be (SearchRun::mayDiscard) are discarded and load again when shown. Memory stays
     // bounded over any number of sites.
@@ -163,6 +178,9 @@ public:
     // Why the searched site at that position failed ("HTTP 403", "host not found", "not sent: ..."),
     // as its entry shows it after the name; empty while loading and once loaded.
     QString pageReason(int searchedPosition) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // Every searched site has its verdict.
@@ -217,6 +235,13 @@ private:
     QVector<int> m_relativeIndex;
     std::unique_ptr<SearchedSiteEntries> m_entries;
     MergedResults m_merged;
+    QString m_findText;
+    QString m_termToMark; // the first term typed
+    bool m_markTerms = true;
+    QWidget *m_findBar = nullptr;
+    QLineEdit *m_findBox = nullptr;
+    QCheckBox *m_markBox = nullptr;
+    void markShownPage();
     int m_livePageLimit = kDefaultLivePages;
     QVector<QPointer<Browser>> m_shownOrder; // browsers, the one shown longest ago first
     void limitLivePages();

@@ -137,6 +137,15 @@ public:
         Q_UNUSED(patternJson)
         Q_UNUSED(position)
     }
+    // Marks every match of text in the document on show, as a browser's find does (an empty text
+    // takes the marks away); done, when given, is told the number of matches.
+    virtual void findText(const QString &text, std::function<void(int matches)> done = {})
+    {
+        Q_UNUSED(text)
+        if (done)
+            QMetaObject::invokeMethod(
+                this, [done = std::move(done)] { done(0); }, Qt::QueuedConnection);
+    }
     // Outlines every item of the list patternJson finds (or the list found afresh) in the document
     // on show, for the user to see what was found; done(json) as readResults answers.
     virtual void markResultItems(const QString &patternJson, std::function<void(QByteArray json)> done)

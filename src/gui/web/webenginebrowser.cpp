@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -573,6 +574,15 @@ void WebEngineBrowser::markResultItems(const QString &patternJson, std::function
             if (self)
                 done(result.toString().toUtf8());
         });
+}
+
+void WebEngineBrowser::findText(const QString &text, std::function<void(int matches)> done)
+{
+    QPointer<WebEngineBrowser> self(this);
+    m_page->findText(text, {}, [self, done = std::move(done)](const QWebEngineFindTextResult &result) {
+        if (self && done)
+            done(result.numberOfMatches());
+    });
 }
 
 void WebEngineBrowser::pickResultList(std::function<void(QString patternJson)> done)

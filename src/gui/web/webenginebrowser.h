@@ -78,6 +78,7 @@ public:
     void showResultItem(const QString &patternJson, int position) override;
     void markResultItems(const QString &patternJson, std::function<void(QByteArray json)> done) override;
     void pickResultList(std::function<void(QString patternJson)> done) override;
+    void findText(const QString &text, std::function<void(int matches)> done = {}) override;
     void typeIntoPage(const TypingRecord &record, const QStringList &values,
         std::function<void(bool ok, QString reason)> done) override;
     void setWatchRequests(bool on) override;

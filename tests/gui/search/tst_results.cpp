@@ -8,6 +8,7 @@
 #include "projectfixture.h"
 #include "scriptedprompter.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,7 @@ private slots:
     void init();
     void cleanup();
     void verdictsAndTheMergedTable();
+    void findInEveryPageAndMarkTheTerms();
     void exportWritesTheRunAsAsked_data();
     void exportWritesTheRunAsAsked();
 
@@ -96,7 +98,8 @@ void TestResults::searchFourSites()
     }
     QCOMPARE(b.size(), 4);
     b.at(0)->resultsJson = readerAnswer({ { "Desk lamp", "https://shop.test/lamp/1" },
-        { "Floor lamp", "https://shop.test/lamp/2?utm_source=a" } });
+                                            { "Floor lamp", "https://shop.test/lamp/2?utm_source=a" } },
+        "Desk lamp, brass. Floor LAMP, oak.");
     b.at(1)->resultsJson = readerAnswer({ { "Floor lamp (oak)", "HTTPS://shop.test/lamp/2/" },
         { "Lamp shade", "https://other.test/shade" } });
     b.at(2)->resultsJson
@@ -118,6 +121,13 @@ void TestResults::verdictsAndTheMergedTable()
             QStringLiteral("C \u2014 no results"), QStringLiteral("D \u2014 HTTP 503") }));
     QCOMPARE(child<QLabel>("labRunSummary")->text(),
         QStringLiteral("2 of 4 with results \u00b7 1 no results \u00b7 1 failed"));
+
+    // Sorted, the sites with results come first, the most first; the site on show stays on show.
+    m_window->resultsPane().sortByVerdict();
+    QCOMPARE(entries().first(), QStringLiteral("A \u2014 2 results"));
+    QCOMPARE(entries().last(), QStringLiteral("D \u2014 HTTP 503"));
+    QCOMPARE(m_window->resultsPane().currentSiteIndex(),
+        m_window->resultsPane().searchedSiteIndices().at(child<QListWidget>("lstSelectSite")->currentRow()));
 
     // One row per result: the floor lamp of A and B is one row naming both; C's chrome is none.
     ResultsTable *table = m_window->resultsPane().resultsTable();
@@ -159,6 +169,34 @@ void TestResults::verdictsAndTheMergedTable()
     m_window->resultsPane().closeResult(1);
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(cell(0, ResultsTable::SitesColumn), QStringLiteral("A"));
+}
+
+void TestResults::findInEveryPageAndMarkTheTerms()
+{
+    searchFourSites();
+    // The page on show marks the first term searched for, unless the user does not want it.
+    auto *shown = qobject_cast<FakeBrowser *>(m_window->resultsPane().currentBrowser());
+    QVERIFY(shown);
+    QTRY_COMPARE(shown->foundTexts.value(shown->foundTexts.size() - 1), QStringLiteral("lamp"));
+    child<QCheckBox>("chkMarkTerms")->setChecked(false);
+    QCOMPARE(shown->foundTexts.last(), QString());
+
+    // Ctrl+F: each site's count in its entry, and the page on show marks the text.
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTest::keyClick(m_window, Qt::Key_F, Qt::ControlModifier);
+    auto *box = child<QLineEdit>("edFindInPages");
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClicks(box, QStringLiteral("Lamp"));
+    QTRY_COMPARE(entries().value(0), QStringLiteral("A \u2014 2 results \u00b7 2 matches"));
+    QCOMPARE(entries().value(1), QStringLiteral("B \u2014 2 results \u00b7 0 matches"));
+    QCOMPARE(entries().value(3), QStringLiteral("D \u2014 HTTP 503")); // no page to look in
+    QCOMPARE(shown->foundTexts.last(), QStringLiteral("Lamp"));
+    MainWindowHarness::shot(m_window, QStringLiteral("find-in-every-page"));
+    // Escape closes the bar and takes the counts away.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!child<QWidget>("panFind")->isVisible());
+    QCOMPARE(entries().value(0), QStringLiteral("A \u2014 2 results"));
 }
 
 void TestResults::exportWritesTheRunAsAsked_data()
