@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     // A search without a window needs no display: with none, pages are laid out off screen.
     // The engine's start-up notes are no business of a script's.
     if (commandLine.batch && qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext*=false");
     if (commandLine.batch && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
