@@ -38,11 +38,19 @@
         const classes = classText(el).split(/\s+/).filter((c) => c && !unstableClass.test(c)).sort();
         return el.tagName + (classes.length ? '.' + classes.join('.') : '');
     };
+    // Asked of many elements more than once: each answer is kept for this read.
+    const shownCache = new Map();
     const shown = (el) => {
-        if (!el.getClientRects().length)
-            return false;
-        const style = getComputedStyle(el);
-        return style.visibility !== 'hidden' && style.display !== 'none' && Number(style.opacity) !== 0;
+        let answer = shownCache.get(el);
+        if (answer === undefined) {
+            answer = el.getClientRects().length > 0;
+            if (answer) {
+                const style = getComputedStyle(el);
+                answer = style.visibility !== 'hidden' && style.display !== 'none' && Number(style.opacity) !== 0;
+            }
+            shownCache.set(el, answer);
+        }
+        return answer;
     };
     const webLink = (a) => /^https?:/i.test(a.href || '');
     const linkText = (a) => {
@@ -93,7 +101,13 @@
     };
 
     // The item's main link: the one in a heading, else the one with the longest text.
+    const mainLinkCache = new Map();
     const mainLink = (item) => {
+        if (!mainLinkCache.has(item))
+            mainLinkCache.set(item, findMainLink(item));
+        return mainLinkCache.get(item);
+    };
+    const findMainLink = (item) => {
         const links = Array.from(item.tagName === 'A' ? [item] : item.querySelectorAll('a[href]')).filter(webLink);
         if (!links.length)
             return null;
