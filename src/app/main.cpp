@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/instancechannel.h"
+#include "core/results/runreport.h"
 #include "core/run/fanoutsettings.h"
 #include "core/store/programfolder.h"
 #include "gui/mainwindow/appinfo.h"
@@ -114,9 +115,8 @@ CommandLine parseCommandLine(int argc, char *argv[])
             result.request.fields.append({ pair.left(equals), pair.mid(equals + 1) });
         }
         result.request.categories = parser.values(category);
-        const QString lower = result.request.exportFile.toLower();
-        if (!lower.endsWith(QLatin1String(".json")) && !lower.endsWith(QLatin1String(".csv"))
-            && !lower.endsWith(QLatin1String(".html")) && !lower.endsWith(QLatin1String(".htm")))
+        RunReport::Format format;
+        if (!RunReport::formatOf(result.request.exportFile, &format))
             refuse("--export needs a file ending in .json, .csv or .html");
     }
     return result;

@@ -551,14 +551,20 @@ QString resultReaderCall(const QString &patternJson, int reveal)
 
 } // namespace
 
-void WebEngineBrowser::readResults(const QString &patternJson, std::function<void(QByteArray json)> done)
+void WebEngineBrowser::runResultReader(
+    const QString &patternJson, int reveal, std::function<void(QByteArray json)> done)
 {
     QPointer<WebEngineBrowser> self(this);
-    m_page->runJavaScript(resultReaderCall(patternJson, 0), QWebEngineScript::ApplicationWorld,
+    m_page->runJavaScript(resultReaderCall(patternJson, reveal), QWebEngineScript::ApplicationWorld,
         [self, done = std::move(done)](const QVariant &result) {
             if (self)
                 done(result.toString().toUtf8());
         });
+}
+
+void WebEngineBrowser::readResults(const QString &patternJson, std::function<void(QByteArray json)> done)
+{
+    runResultReader(patternJson, 0, std::move(done));
 }
 
 void WebEngineBrowser::showResultItem(const QString &patternJson, int position)
@@ -568,12 +574,7 @@ void WebEngineBrowser::showResultItem(const QString &patternJson, int position)
 
 void WebEngineBrowser::markResultItems(const QString &patternJson, std::function<void(QByteArray json)> done)
 {
-    QPointer<WebEngineBrowser> self(this);
-    m_page->runJavaScript(resultReaderCall(patternJson, -1), QWebEngineScript::ApplicationWorld,
-        [self, done = std::move(done)](const QVariant &result) {
-            if (self)
-                done(result.toString().toUtf8());
-        });
+    runResultReader(patternJson, -1, std::move(done));
 }
 
 void WebEngineBrowser::findText(const QString &text, std::function<void(int matches)> done)

@@ -89,6 +89,9 @@ public:
     QWebEngineView *view() const { return m_view; }
 
 private:
+    // Runs the result reader on the page on show (reveal as resultitems.js takes it) and hands its
+    // JSON answer to done.
+    void runResultReader(const QString &patternJson, int reveal, std::function<void(QByteArray json)> done);
     friend class BrowserPage;
 
     void navigationRequested(const QUrl &url, bool formSubmitted, bool isMainFrame);
