@@ -387,7 +387,8 @@ private slots:
         QVERIFY(handOverFromThread(program.path(), QStringLiteral("/home/user/p.tdl")));
         QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QLocalSocket::UnconnectedState, 10000);
         QCOMPARE(idle.readAll(), QByteArray()); // no receipt
-        QCOMPARE(requests.count(), 1);
+        // The file is told from the event loop, after its receipt went out.
+        QTRY_COMPARE(requests.count(), 1);
         QCOMPARE(requests.at(0).at(0).toString(), QStringLiteral("/home/user/p.tdl"));
     }
 };
